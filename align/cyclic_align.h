@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "warp_align.h"
+
+// The running best of a shift search starts at this many cost units per column.
+constexpr std::int32_t kBoundPerColumn = 4000;
+
+// Searches the starting column of the closed column sequence of the M x N cost
+// matrix: aligns the windows of the shifts around seedCount evenly spaced seeds
+// (each seed followed by its searchSpan - 1 nearest shifts on either side) and
+// accepts the first evaluated of the cheapest. match receives the accepted
+// shift's columns mapped back to the unshifted matrix; *total its total, or
+// kBoundPerColumn * N when no shift is accepted (every row then holds the
+// unmatched marker). seedCount above N counts as N; searchSpan above N + 1
+// counts as N + 1, which already reaches every shift on both sides.
+// Allocates its doubled cost matrix and slot store with new[] (so it can throw
+// std::bad_alloc); aligns every window on the one workspace. Always returns true.
+bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
+                 const double* cost, double penalty, std::int32_t M, std::int32_t N,
+                 std::int32_t seedCount, std::int32_t searchSpan);
+
+// The k-th of seedCount evenly spaced seeds over N shifts: k*N/seedCount to the
+// nearest integer, a half going up. Requires 1 <= seedCount <= N, 0 <= k < seedCount.
+std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount);
+
+// The search bound kBoundPerColumn * N, formed without 32-bit overflow.
+double searchBound(std::int32_t N);

@@ -1,0 +1,20 @@
+# MATLAB MEX modules through FindMatlab, when a MATLAB is installed.
+# Point Matlab_ROOT_DIR at the installation if it is not found on its own.
+find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
+if(NOT Matlab_FOUND)
+  message(STATUS "MATLAB not found: the MATLAB MEX build is skipped")
+  return()
+endif()
+message(STATUS "MATLAB MEX build: ${Matlab_ROOT_DIR}")
+
+set(RINGMATCH_MATLAB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/matlab)
+foreach(module IN LISTS RINGMATCH_MODULES)
+  matlab_add_mex(NAME ${module}_matlab MODULE
+                 SRC ${${module}_SOURCES}
+                 OUTPUT_NAME ${module}
+                 LINK_TO ${${module}_LIBS})
+  # MATLAB ships an older C++ runtime than this compiler's.
+  target_link_options(${module}_matlab PRIVATE -static-libstdc++ -static-libgcc)
+  set_target_properties(${module}_matlab PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_MATLAB_OUTPUT_DIR})
+endforeach()

@@ -1,0 +1,34 @@
+# Octave MEX modules (<name>.mex), built against the installed Octave's own
+# mex.h with the flags that mkoctfile reports.
+find_program(MKOCTFILE_EXECUTABLE mkoctfile)
+if(NOT MKOCTFILE_EXECUTABLE)
+  message(FATAL_ERROR "mkoctfile not found: install Octave's development files "
+                      "(apt-get install -y octave liboctave-dev) or configure with -DRINGMATCH_OCTAVE=OFF")
+endif()
+
+function(octave_config variable result)
+  execute_process(COMMAND ${MKOCTFILE_EXECUTABLE} -p ${variable}
+                  OUTPUT_VARIABLE value ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(${result} "${value}" PARENT_SCOPE)
+endfunction()
+
+octave_config(OCTINCLUDEDIR OCTAVE_INCLUDE_DIR)
+octave_config(OCTLIBDIR OCTAVE_LIB_DIR)
+if(NOT EXISTS "${OCTAVE_INCLUDE_DIR}/mex.h")
+  message(FATAL_ERROR "Octave's mex.h not found in '${OCTAVE_INCLUDE_DIR}'")
+endif()
+message(STATUS "Octave MEX build: ${OCTAVE_INCLUDE_DIR}")
+
+set(RINGMATCH_OCTAVE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/octave)
+foreach(module IN LISTS RINGMATCH_MODULES)
+  add_library(${module}_octave MODULE ${${module}_SOURCES})
+  target_include_directories(${module}_octave PRIVATE ${OCTAVE_INCLUDE_DIR} ${OCTAVE_INCLUDE_DIR}/..)
+  target_link_directories(${module}_octave PRIVATE ${OCTAVE_LIB_DIR})
+  target_link_libraries(${module}_octave PRIVATE ${${module}_LIBS} octinterp octave)
+  # Export mexFunction alone.
+  target_link_options(${module}_octave PRIVATE -Wl,-Bsymbolic
+                      -Wl,--version-script=${CMAKE_SOURCE_DIR}/host/mex_exports.map)
+  set_target_properties(${module}_octave PROPERTIES
+    OUTPUT_NAME ${module} PREFIX "" SUFFIX ".mex"
+    LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_OCTAVE_OUTPUT_DIR})
+endforeach()

@@ -1,0 +1,157 @@
+#pragma once
+
+// Conventions of the MEX boundary shared by every gateway: reading and checking
+// inputs, and raising an error without leaking. A gateway does its work in a
+// body that reports a bad call by throwing CallError; runGateway catches it (and
+// std::bad_alloc) once every owning object of the body is gone, and only then
+// raises the host error, which never returns. No exception crosses mexFunction.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "column_matrix.h"
+#include "mex.h"
+
+class CallError : public std::exception {
+ public:
+  // mnemonic is the identifier's part after "module:"; the message says what
+  // was wrong and what was expected.
+  CallError(const char* mnemonic, const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+  {
+    std::snprintf(mnemonic_, sizeof mnemonic_, "%s", mnemonic);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message_, sizeof message_, format, args);
+    va_end(args);
+  }
+  const char* mnemonic() const noexcept { return mnemonic_; }
+  const char* what() const noexcept override { return message_; }
+
+ private:
+  char mnemonic_[64];
+  char message_[512];
+};
+
+// Runs body; on failure raises "<module>:<mnemonic>" with "<module>: <message>".
+template <class Body>
+void runGateway(const char* module, Body&& body) {
+  char identifier[160];
+  char message[640];
+  bool failed = true;
+  try {
+    body();
+    failed = false;
+  } catch (const CallError& error) {
+    std::snprintf(identifier, sizeof identifier, "%s:%s", module, error.mnemonic());
+    std::snprintf(message, sizeof message, "%s: %s", module, error.what());
+  } catch (const std::bad_alloc&) {
+    std::snprintf(identifier, sizeof identifier, "%s:outOfMemory", module);
+    std::snprintf(message, sizeof message, "%s: out of memory.", module);
+  } catch (const std::exception& error) {
+    std::snprintf(identifier, sizeof identifier, "%s:internalError", module);
+    std::snprintf(message, sizeof message, "%s: internal error: %s", module, error.what());
+  }
+  if (failed) mexErrMsgIdAndTxt(identifier, "%s", message);
+}
+
+// Rejects calls with fewer than minInputs inputs or more than maxOutputs outputs.
+inline void requireArgumentCounts(int nlhs, int maxOutputs, int nrhs, int minInputs,
+                                  const char* usage) {
+  if (nrhs < minInputs) {
+    throw CallError("notEnoughInputs", "expected at least %d inputs, got %d. Usage: %s", minInputs,
+                    nrhs, usage);
+  }
+  if (nlhs > maxOutputs) {
+    throw CallError("tooManyOutputs", "at most %d output%s, %d requested. Usage: %s", maxOutputs,
+                    maxOutputs == 1 ? "" : "s", nlhs, usage);
+  }
+}
+
+// "complex double", "sparse logical", "int32", "3-D double array", ...
+inline void describeArray(const mxArray* array, char* text, std::size_t size) {
+  std::snprintf(text, size, "%s%s%s%s", mxIsSparse(array) ? "sparse " : "",
+                mxIsComplex(array) ? "complex " : "", mxGetClassName(array),
+                mxGetNumberOfDimensions(array) > 2 ? " N-D array" : "");
+}
+
+// A real, full, 2-D double matrix whose sizes fit in 32 bits, seen in place.
+inline ColumnMatrix readDoubleMatrix(const mxArray* array, const char* name, const char* mnemonic) {
+  if (!mxIsDouble(array) || mxIsComplex(array) || mxIsSparse(array) ||
+      mxGetNumberOfDimensions(array) != 2) {
+    char got[96];
+    describeArray(array, got, sizeof got);
+    throw CallError(mnemonic, "%s must be a real, full double matrix (got %s).", name, got);
+  }
+  const std::size_t rows = mxGetM(array);
+  const std::size_t cols = mxGetN(array);
+  if (rows > INT32_MAX || cols > INT32_MAX) {
+    throw CallError("tooLarge", "%s is %zux%zu; at most %d rows and columns are supported.", name,
+                    rows, cols, INT32_MAX);
+  }
+  return ColumnMatrix{mxGetPr(array), static_cast<std::int32_t>(rows),
+                      static_cast<std::int32_t>(cols)};
+}
+
+// The first element of a non-empty, real, numeric or logical array, as a double.
+inline double readFirstElement(const mxArray* array, const char* name, const char* mnemonic) {
+  if (!mxIsNumeric(array) && !mxIsLogical(array)) {
+    char got[96];
+    describeArray(array, got, sizeof got);
+    throw CallError(mnemonic, "%s must be a real numeric or logical value (got %s).", name, got);
+  }
+  if (mxIsComplex(array)) {
+    throw CallError(mnemonic, "%s must be real, not complex.", name);
+  }
+  if (mxIsEmpty(array)) {
+    throw CallError(mnemonic, "%s must not be empty.", name);
+  }
+  const void* data = mxGetData(array);
+  if (mxIsSparse(array)) {
+    // Element (0, 0) is stored only when column 0 has an entry in row 0.
+    const mwIndex* columnStarts = mxGetJc(array);
+    const mwIndex* rowIndices = mxGetIr(array);
+    if (columnStarts[1] == 0 || rowIndices[0] != 0) return 0.0;
+  }
+  switch (mxGetClassID(array)) {
+    case mxDOUBLE_CLASS:
+      return *static_cast<const double*>(data);
+    case mxSINGLE_CLASS:
+      return *static_cast<const float*>(data);
+    case mxLOGICAL_CLASS:
+      return *static_cast<const mxLogical*>(data) ? 1.0 : 0.0;
+    case mxINT8_CLASS:
+      return *static_cast<const std::int8_t*>(data);
+    case mxUINT8_CLASS:
+      return *static_cast<const std::uint8_t*>(data);
+    case mxINT16_CLASS:
+      return *static_cast<const std::int16_t*>(data);
+    case mxUINT16_CLASS:
+      return *static_cast<const std::uint16_t*>(data);
+    case mxINT32_CLASS:
+      return *static_cast<const std::int32_t*>(data);
+    case mxUINT32_CLASS:
+      return *static_cast<const std::uint32_t*>(data);
+    case mxINT64_CLASS:
+      return static_cast<double>(*static_cast<const std::int64_t*>(data));
+    case mxUINT64_CLASS:
+      return static_cast<double>(*static_cast<const std::uint64_t*>(data));
+    default:
+      throw CallError(mnemonic, "%s has an unsupported class.", name);
+  }
+}
+
+// Adds 0.5 and truncates toward zero; values beyond the signed 32-bit range
+// saturate to it. NaN is the caller's to reject.
+inline std::int32_t roundToInt32(double value) {
+  const double shifted = value + 0.5;
+  if (shifted >= 2147483648.0) return INT32_MAX;
+  if (shifted <= -2147483649.0) return INT32_MIN;
+  return static_cast<std::int32_t>(shifted);
+}

@@ -1,0 +1,10 @@
+// D = absdiff(A, B)
+
+#include "../../distance/column_distance.h"
+#include "../../host/pairwise_gateway.h"
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  runGateway("absdiff", [&] {
+    pairwiseDistanceCall(absDiffMatrix, "D = absdiff(A, B)", nlhs, plhs, nrhs, prhs);
+  });
+}

@@ -1,0 +1,88 @@
+// [match, total] = ringalign(cost, penalty, seedCount, searchSpan)
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "../../align/cyclic_align.h"
+#include "../../align/warp_align.h"
+#include "../../host/mex_boundary.h"
+
+namespace {
+
+enum { kInCost, kInPenalty, kInSeedCount, kInSearchSpan };
+enum { kOutMatch, kOutTotal };
+
+const char kUsage[] = "[match, total] = ringalign(cost, penalty, seedCount, searchSpan)";
+
+// The unmatched marker 4*N must fit in a signed 32-bit integer.
+constexpr std::int32_t kMaxColumns = INT32_MAX / 4;
+
+std::int32_t readCount(const mxArray* array, const char* name, const char* mnemonic) {
+  const double value = readFirstElement(array, name, mnemonic);
+  if (std::isnan(value)) throw CallError(mnemonic, "%s must be a number, not NaN.", name);
+  return roundToInt32(value);
+}
+
+void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  requireArgumentCounts(nlhs, 2, nrhs, 2, kUsage);
+  const ColumnMatrix cost = readDoubleMatrix(prhs[kInCost], "cost", "invalidCost");
+  const std::int32_t M = cost.rows;
+  const std::int32_t N = cost.cols;
+  if (M == 0 || N == 0) {
+    throw CallError("emptyCost", "cost must have at least one row and one column (it is %dx%d).", M,
+                    N);
+  }
+  if (N > kMaxColumns) {
+    throw CallError("tooLarge", "cost has %d columns; at most %d are supported.", N, kMaxColumns);
+  }
+  const double penalty = readFirstElement(prhs[kInPenalty], "penalty", "invalidPenalty");
+  const std::int32_t seedCount =
+      nrhs > kInSeedCount ? readCount(prhs[kInSeedCount], "seedCount", "invalidSeedCount") : 1;
+  const std::int32_t searchSpan =
+      nrhs > kInSearchSpan ? readCount(prhs[kInSearchSpan], "searchSpan", "invalidSearchSpan") : 1;
+
+  const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
+  const bool direct = seedCount == 1 && searchSpan == 1;
+  std::unique_ptr<double[]> acc;
+  std::unique_ptr<std::int32_t[]> links;
+  std::unique_ptr<std::int32_t[]> match;
+  double total = 0.0;
+  try {
+    acc.reset(new double[cells]);
+    links.reset(new std::int32_t[cells]);
+    match.reset(new std::int32_t[M]);
+    const AlignWorkspace workspace{acc.get(), links.get()};
+    if (direct) {
+      warpAlign(workspace, match.get(), &total, cost.data, penalty, M, N);
+    } else {
+      cyclicAlign(workspace, match.get(), &total, cost.data, penalty, M, N, seedCount, searchSpan);
+    }
+  } catch (const std::bad_alloc&) {
+    const double megabytes = static_cast<double>(cells) * (direct ? 12.0 : 32.0) / 1048576.0;
+    throw CallError("outOfMemory",
+                    "out of memory: aligning a %dx%d cost matrix needs about %.0f MB.", M, N,
+                    megabytes);
+  }
+  links.reset();
+  acc.reset();
+
+  mxArray* matchOut = mxCreateDoubleMatrix(1, static_cast<mwSize>(M), mxREAL);
+  double* matchData = mxGetPr(matchOut);
+  for (std::int32_t i = 0; i < M; ++i) matchData[i] = match[i] + 1.0;
+  plhs[kOutMatch] = matchOut;
+  // The host always provides slot 1 (for ans); slot 2 only when it is requested.
+  if (nlhs > kOutTotal) {
+    mxArray* totalOut = mxCreateDoubleMatrix(1, 1, mxREAL);
+    *mxGetPr(totalOut) = total;
+    plhs[kOutTotal] = totalOut;
+  }
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  runGateway("ringalign", [&] { ringalignCall(nlhs, plhs, nrhs, prhs); });
+}

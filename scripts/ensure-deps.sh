@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Checks that what a make target needs is installed. When something is
+# missing it installs it with apt-get if running as root, or else prints the
+# exact install command and fails.
+#   scripts/ensure-deps.sh build|test|bench|fuzz ...
+set -euo pipefail
+
+missing=()
+need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
+need_file() { [ -e "$1" ] || missing+=("$2"); }
+
+for purpose in "$@"; do
+  case "$purpose" in
+    build|test)
+      need_command cmake cmake
+      need_command make make
+      need_command g++ g++
+      need_command octave-cli octave
+      need_command mkoctfile liboctave-dev
+      need_file /usr/include/gtest/gtest.h libgtest-dev
+      ;;
+    bench)
+      need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+      need_command python3 python3
+      /usr/bin/python3 -c 'import scipy.spatial' >/dev/null 2>&1 || missing+=(python3-scipy)
+      ;;
+    fuzz)
+      need_command clang++ clang
+      need_file /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+      ;;
+    demo)
+      need_command gnuplot gnuplot-nox
+      ;;
+    *)
+      echo "ensure-deps: unknown purpose '$purpose'" >&2
+      exit 2
+      ;;
+  esac
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+# One package may be named by several checks.
+mapfile -t packages < <(printf '%s\n' "${missing[@]}" | sort -u)
+command="apt-get update && apt-get install -y ${packages[*]}"
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "ensure-deps: installing ${packages[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${packages[@]}"
+else
+  echo "ensure-deps: missing ${packages[*]}. Install them with:" >&2
+  echo "  sudo sh -c '$command'" >&2
+  exit 1
+fi

@@ -1,0 +1,318 @@
+// The ringalign gateway in-process: defaults, rounding, outputs, bad calls.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "align/cyclic_align.h"
+#include "align/warp_align.h"
+#include "gateway_harness.h"
+
+namespace {
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<double> sampleCost(int M, int N) {
+  std::vector<double> cost(static_cast<std::size_t>(M) * N);
+  for (std::size_t c = 0; c < cost.size(); ++c) cost[c] = std::fmod(c * 2.713 + 0.5, 4.0);
+  return cost;
+}
+
+// What the logic gives, as the gateway returns it (1-based columns).
+struct Expected {
+  std::vector<double> match;
+  double total = 0.0;
+  std::string printed;
+};
+
+Expected logic(const std::vector<double>& cost, double penalty, int M, int N, bool direct,
+               int seeds = 1, int span = 1) {
+  std::vector<double> acc(cost.size());
+  std::vector<std::int32_t> links(cost.size()), match(M);
+  Expected out;
+  beginCapture();
+  if (direct) {
+    warpAlign({acc.data(), links.data()}, match.data(), &out.total, cost.data(), penalty, M, N);
+  } else {
+    cyclicAlign({acc.data(), links.data()}, match.data(), &out.total, cost.data(), penalty, M, N,
+                seeds, span);
+  }
+  out.printed = endCapture();
+  for (std::int32_t m : match) out.match.push_back(m + 1.0);
+  return out;
+}
+
+void expectOutputs(const GatewayCall& call, const Expected& expected, const std::string& label) {
+  ASSERT_FALSE(call.result.raised) << label << ": " << call.result.message;
+  ASSERT_EQ(call.outputs.size(), 2u) << label;
+  EXPECT_EQ(values(call.outputs[0].get()), expected.match) << label;
+  EXPECT_EQ(values(call.outputs[1].get()), std::vector<double>{expected.total}) << label;
+  EXPECT_EQ(call.result.printed, expected.printed) << label;
+  EXPECT_EQ(call.leakedArrays, 0u) << label;
+}
+
+TEST(RingalignGateway, DirectPathDefaultsAndRounding) {
+  const int M = 5, N = 7;
+  const auto cost = sampleCost(M, N);
+  ArrayPtr costIn = doubleMatrix(M, N, cost), penalty = scalar(0.3);
+  ArrayPtr one = scalar(1), lowOne = scalar(1.4), highOne = scalar(0.6), extra = scalar(99);
+  ArrayPtr penaltyMatrix = doubleMatrix(2, 2, {0.3, 9, 9, 9});
+  ArrayPtr oneMatrix = doubleMatrix(1, 3, {1, 5, 5});
+  const Expected expected = logic(cost, 0.3, M, N, true);
+  const std::vector<std::vector<const mxArray*>> calls = {
+      {costIn.get(), penalty.get()},
+      {costIn.get(), penalty.get(), one.get()},
+      {costIn.get(), penalty.get(), one.get(), one.get()},
+      {costIn.get(), penalty.get(), lowOne.get(), highOne.get()},
+      {costIn.get(), penaltyMatrix.get(), oneMatrix.get(), oneMatrix.get(), extra.get()},
+  };
+  for (std::size_t k = 0; k < calls.size(); ++k)
+    expectOutputs(callGateway(mexFunction, 2, calls[k]), expected, "call " + std::to_string(k));
+}
+
+TEST(RingalignGateway, SearchPathAndSaturation) {
+  const int M = 4, N = 6;
+  const auto cost = sampleCost(M, N);
+  ArrayPtr costIn = doubleMatrix(M, N, cost), penalty = scalar(0.25);
+  struct Case {
+    const char* name;
+    double seedCount, searchSpan;
+    int seeds, span;  // as the search sees them
+  };
+  const Case cases[] = {
+      {"twoSeeds", 2, 1, 2, 1},
+      {"oneSeedTwoSpan", 1, 2, 1, 2},
+      {"oneSeedNoNeighbours", 1, 0, 1, 0},
+      {"halfRoundsUp", 2.5, 1.49, 3, 1},
+      {"infiniteSeedsIsEveryShift", kInf, 1, N, 1},
+      {"hugeSpanIsEveryNeighbour", 1, 1e12, 1, N + 1},
+      {"roundedBeyond32Bits", 3e9, -3e9, N, 0},
+  };
+  for (const Case& c : cases) {
+    ArrayPtr seeds = scalar(c.seedCount), span = scalar(c.searchSpan);
+    expectOutputs(
+        callGateway(mexFunction, 2, {costIn.get(), penalty.get(), seeds.get(), span.get()}),
+        logic(cost, 0.25, M, N, false, c.seeds, c.span), c.name);
+  }
+}
+
+TEST(RingalignGateway, NoShiftAcceptedGivesTheMarkerPlusOne) {
+  const int M = 3, N = 4;
+  ArrayPtr costIn = doubleMatrix(M, N, sampleCost(M, N)), penalty = scalar(0.5);
+  ArrayPtr minusInf = scalar(-kInf), zero = scalar(0), span = scalar(3);
+  for (const mxArray* seeds : {minusInf.get(), zero.get()}) {
+    const GatewayCall call =
+        callGateway(mexFunction, 2, {costIn.get(), penalty.get(), seeds, span.get()});
+    ASSERT_FALSE(call.result.raised);
+    EXPECT_EQ(values(call.outputs[0].get()), std::vector<double>(M, 4.0 * N + 1));
+    EXPECT_EQ(values(call.outputs[1].get()), std::vector<double>{4000.0 * N});
+    EXPECT_EQ(call.result.printed, "\n\tId_best=-1 !!!!!!!\n");
+  }
+}
+
+TEST(RingalignGateway, SingleCell) {
+  ArrayPtr penalty = scalar(1);
+  ArrayPtr cheap = scalar(3.5), costly = scalar(1e8);
+  expectOutputs(callGateway(mexFunction, 2, {cheap.get(), penalty.get()}), {{1.0}, 3.5, ""},
+                "cheap");
+  expectOutputs(callGateway(mexFunction, 2, {costly.get(), penalty.get()}),
+                {{5.0}, 1e8, "Terminate without computing C,  T=100000000.000000"}, "costly");
+}
+
+TEST(RingalignGateway, ShapesSlotsAndUnchangedInputs) {
+  const int M = 6, N = 3;
+  const auto cost = sampleCost(M, N);
+  ArrayPtr costIn = doubleMatrix(M, N, cost), penalty = scalar(0.1), seeds = scalar(2);
+  for (int nlhs : {0, 1, 2}) {
+    const GatewayCall call =
+        callGateway(mexFunction, nlhs, {costIn.get(), penalty.get(), seeds.get()});
+    ASSERT_FALSE(call.result.raised);
+    ASSERT_TRUE(call.outputs[0]);
+    EXPECT_EQ(mxGetM(call.outputs[0].get()), 1u);
+    EXPECT_EQ(mxGetN(call.outputs[0].get()), static_cast<std::size_t>(M));
+    // Slot 2 is written only when it is requested.
+    EXPECT_EQ(call.outputs.size(), static_cast<std::size_t>(nlhs > 0 ? nlhs : 1));
+    if (nlhs == 2) {
+      EXPECT_EQ(mxGetM(call.outputs[1].get()), 1u);
+      EXPECT_EQ(mxGetN(call.outputs[1].get()), 1u);
+    }
+    EXPECT_EQ(call.leakedArrays, 0u);
+  }
+  EXPECT_EQ(values(costIn.get()), cost);
+  EXPECT_EQ(values(penalty.get()), std::vector<double>{0.1});
+  EXPECT_EQ(values(seeds.get()), std::vector<double>{2});
+}
+
+TEST(RingalignGateway, OtherNumericParameterClasses) {
+  const int M = 3, N = 5;
+  const auto cost = sampleCost(M, N);
+  ArrayPtr costIn = doubleMatrix(M, N, cost);
+  ArrayPtr penalty = numericArray(mxSINGLE_CLASS, {1, 1});
+  *static_cast<float*>(mxGetData(penalty.get())) = 0.5f;
+  ArrayPtr seeds = ArrayPtr(mxCreateLogicalArray(2, std::vector<mwSize>{1, 1}.data()));
+  *static_cast<mxLogical*>(mxGetData(seeds.get())) = true;
+  ArrayPtr span = numericArray(mxINT8_CLASS, {1, 1});
+  *static_cast<std::int8_t*>(mxGetData(span.get())) = 2;
+  expectOutputs(callGateway(mexFunction, 2, {costIn.get(), penalty.get(), seeds.get(), span.get()}),
+                logic(cost, 0.5, M, N, false, 1, 2), "single, logical, int8");
+  // A sparse penalty contributes its element (1, 1), stored or not.
+  ArrayPtr sparse(mxCreateSparse(2, 2, 1, mxREAL));
+  mxGetJc(sparse.get())[1] = 0;
+  mxGetJc(sparse.get())[2] = 1;
+  mxGetIr(sparse.get())[0] = 1;
+  mxGetPr(sparse.get())[0] = 7.0;
+  expectOutputs(callGateway(mexFunction, 2, {costIn.get(), sparse.get()}),
+                logic(cost, 0.0, M, N, true), "sparse penalty without element (1, 1)");
+  mxGetJc(sparse.get())[1] = 1;
+  mxGetIr(sparse.get())[0] = 0;
+  expectOutputs(callGateway(mexFunction, 2, {costIn.get(), sparse.get()}),
+                logic(cost, 7.0, M, N, true), "sparse penalty with element (1, 1)");
+}
+
+TEST(RingalignGateway, NaNCostsAndPenaltyTerminate) {
+  const int M = 4, N = 5;
+  std::vector<double> cost = sampleCost(M, N);
+  cost[7] = kNaN;
+  ArrayPtr costIn = doubleMatrix(M, N, cost), nanPenalty = scalar(kNaN), seeds = scalar(N);
+  for (const mxArray* penalty : {nanPenalty.get(), seeds.get()}) {
+    const GatewayCall call = callGateway(mexFunction, 2, {costIn.get(), penalty, seeds.get()});
+    ASSERT_FALSE(call.result.raised);
+    const std::string printed = call.result.printed;
+    EXPECT_TRUE(printed.empty() || printed == "\n\tId_best=-1 !!!!!!!\n") << printed;
+  }
+}
+
+struct BadCall {
+  const char* name;
+  std::function<std::vector<ArrayPtr>()> inputs;
+  int nlhs;
+  const char* identifier;
+};
+
+ArrayPtr cost3x4() { return doubleMatrix(3, 4, sampleCost(3, 4)); }
+ArrayPtr charArray() { return ArrayPtr(mxCreateCharArray(2, std::vector<mwSize>{1, 3}.data())); }
+ArrayPtr cellArray() { return ArrayPtr(mxCreateCellArray(2, std::vector<mwSize>{1, 1}.data())); }
+ArrayPtr complexScalar() { return numericArray(mxDOUBLE_CLASS, {1, 1}, mxCOMPLEX); }
+ArrayPtr empty() { return doubleMatrix(0, 0, {}); }
+
+template <class... Arrays>
+std::vector<ArrayPtr> list(Arrays... arrays) {
+  std::vector<ArrayPtr> out;
+  (out.push_back(arrays()), ...);
+  return out;
+}
+
+ArrayPtr half() { return scalar(0.5); }
+ArrayPtr nan() { return scalar(kNaN); }
+ArrayPtr two() { return scalar(2); }
+
+const BadCall kBadCalls[] = {
+    {"noInputs", [] { return list(); }, 1, "ringalign:notEnoughInputs"},
+    {"oneInput", [] { return list(cost3x4); }, 1, "ringalign:notEnoughInputs"},
+    {"threeOutputs", [] { return list(cost3x4, half); }, 3, "ringalign:tooManyOutputs"},
+    {"singleCost",
+     [] {
+       return list([] { return numericArray(mxSINGLE_CLASS, {2, 2}); }, half);
+     },
+     2, "ringalign:invalidCost"},
+    {"int32Cost",
+     [] {
+       return list([] { return numericArray(mxINT32_CLASS, {2, 2}); }, half);
+     },
+     2, "ringalign:invalidCost"},
+    {"complexCost",
+     [] {
+       return list([] { return numericArray(mxDOUBLE_CLASS, {2, 2}, mxCOMPLEX); }, half);
+     },
+     2, "ringalign:invalidCost"},
+    {"sparseCost",
+     [] { return list([] { return ArrayPtr(mxCreateSparse(2, 2, 1, mxREAL)); }, half); }, 2,
+     "ringalign:invalidCost"},
+    {"charCost", [] { return list(charArray, half); }, 2, "ringalign:invalidCost"},
+    {"cellCost", [] { return list(cellArray, half); }, 2, "ringalign:invalidCost"},
+    {"threeDimensionalCost",
+     [] {
+       return list([] { return numericArray(mxDOUBLE_CLASS, {2, 2, 2}); }, half);
+     },
+     2, "ringalign:invalidCost"},
+    {"costWithoutRows", [] { return list([] { return doubleMatrix(0, 3, {}); }, half); }, 2,
+     "ringalign:emptyCost"},
+    {"costWithoutColumns", [] { return list([] { return doubleMatrix(3, 0, {}); }, half); }, 2,
+     "ringalign:emptyCost"},
+    {"costWithTooManyColumns",
+     [] { return list([] { return doubleMatrix(1, 536870912, {}); }, half); }, 2,
+     "ringalign:tooLarge"},
+    {"emptyPenalty", [] { return list(cost3x4, empty); }, 2, "ringalign:invalidPenalty"},
+    {"complexPenalty", [] { return list(cost3x4, complexScalar); }, 2, "ringalign:invalidPenalty"},
+    {"charPenalty", [] { return list(cost3x4, charArray); }, 2, "ringalign:invalidPenalty"},
+    {"cellPenalty", [] { return list(cost3x4, cellArray); }, 2, "ringalign:invalidPenalty"},
+    {"emptySeedCount", [] { return list(cost3x4, half, empty); }, 2, "ringalign:invalidSeedCount"},
+    {"complexSeedCount", [] { return list(cost3x4, half, complexScalar); }, 2,
+     "ringalign:invalidSeedCount"},
+    {"charSeedCount", [] { return list(cost3x4, half, charArray); }, 2,
+     "ringalign:invalidSeedCount"},
+    {"nanSeedCount", [] { return list(cost3x4, half, nan); }, 2, "ringalign:invalidSeedCount"},
+    {"emptySearchSpan", [] { return list(cost3x4, half, two, empty); }, 2,
+     "ringalign:invalidSearchSpan"},
+    {"cellSearchSpan", [] { return list(cost3x4, half, two, cellArray); }, 2,
+     "ringalign:invalidSearchSpan"},
+    {"nanSearchSpan", [] { return list(cost3x4, half, two, nan); }, 2,
+     "ringalign:invalidSearchSpan"},
+};
+
+void PrintTo(const BadCall& c, std::ostream* out) { *out << c.name; }
+
+class RingalignBadCalls : public ::testing::TestWithParam<BadCall> {};
+
+TEST_P(RingalignBadCalls, RaiseAnIdentifiedErrorAndLeaveNothingBehind) {
+  const BadCall& bad = GetParam();
+  const std::vector<ArrayPtr> owned = bad.inputs();
+  std::vector<const mxArray*> inputs;
+  for (const ArrayPtr& array : owned) inputs.push_back(array.get());
+  const long buffersBefore = liveArrayAllocations();
+  const GatewayCall call = callGateway(mexFunction, bad.nlhs, inputs);
+  EXPECT_TRUE(call.result.raised);
+  EXPECT_EQ(call.result.identifier, bad.identifier);
+  EXPECT_EQ(call.result.message.rfind("ringalign: ", 0), 0u) << call.result.message;
+  for (const ArrayPtr& slot : call.outputs) EXPECT_FALSE(slot);
+  EXPECT_EQ(call.leakedArrays, 0u);
+  EXPECT_EQ(liveArrayAllocations(), buffersBefore);
+  EXPECT_EQ(call.result.printed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RingalignBadCalls, ::testing::ValuesIn(kBadCalls),
+                         [](const ::testing::TestParamInfo<BadCall>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(RingalignGateway, FailedAllocationReleasesEverything) {
+  ArrayPtr costIn = cost3x4(), penalty = half(), seeds = scalar(2);
+  // Direct path: acc, links, match. Search path: those, then the doubled cost and the slots.
+  struct Case {
+    const mxArray* seeds;
+    int allocations;
+  };
+  for (const Case& c : {Case{nullptr, 3}, Case{seeds.get(), 5}}) {
+    for (int failing = 0; failing < c.allocations; ++failing) {
+      std::vector<const mxArray*> inputs = {costIn.get(), penalty.get()};
+      if (c.seeds) inputs.push_back(c.seeds);
+      const long buffersBefore = liveArrayAllocations();
+      failArrayAllocationAfter(failing);
+      const GatewayCall call = callGateway(mexFunction, 2, inputs);
+      failArrayAllocationAfter(-1);
+      EXPECT_TRUE(call.result.raised) << failing;
+      EXPECT_EQ(call.result.identifier, "ringalign:outOfMemory");
+      EXPECT_EQ(liveArrayAllocations(), buffersBefore);
+      EXPECT_EQ(call.leakedArrays, 0u);
+      for (const ArrayPtr& slot : call.outputs) EXPECT_FALSE(slot);
+    }
+  }
+}
+
+}  // namespace
