@@ -17,4 +17,7 @@ foreach(module IN LISTS RINGMATCH_MODULES)
   target_link_options(${module}_matlab PRIVATE -static-libstdc++ -static-libgcc)
   set_target_properties(${module}_matlab PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_MATLAB_OUTPUT_DIR})
+  # The help text beside the module, as for Octave.
+  configure_file(${CMAKE_SOURCE_DIR}/toolbox/${module}.m ${RINGMATCH_MATLAB_OUTPUT_DIR}/${module}.m
+                 COPYONLY)
 endforeach()

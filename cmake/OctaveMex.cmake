@@ -31,4 +31,8 @@ foreach(module IN LISTS RINGMATCH_MODULES)
   set_target_properties(${module}_octave PROPERTIES
     OUTPUT_NAME ${module} PREFIX "" SUFFIX ".mex"
     LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_OCTAVE_OUTPUT_DIR})
+  # The help text: `help name` reads the .m file beside the .mex, while calls
+  # go to the .mex, which takes precedence in the same folder.
+  configure_file(${CMAKE_SOURCE_DIR}/toolbox/${module}.m ${RINGMATCH_OCTAVE_OUTPUT_DIR}/${module}.m
+                 COPYONLY)
 endforeach()
