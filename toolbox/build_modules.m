@@ -142,7 +142,9 @@ mkdir(folder);
 include = ['-I' host.root];
 if host.octave
   object = fullfile(folder, [base '.o']);
-  mex('-c', flags{:}, defines{:}, include, source, '-o', object);
+  % Files first: mkoctfile takes a word that follows an option it does not
+  % know (-mavx2, -ffp-contract=off) as that option's value.
+  mex('-c', source, '-o', object, flags{:}, defines{:}, include);
 else
   mex('-c', '-silent', defines{:}, include, ['CXXFLAGS=$CXXFLAGS ' strjoin(flags, ' ')], ...
       source, '-outdir', folder);
@@ -163,7 +165,7 @@ if host.octave
     % Export mexFunction alone.
     linkFlags = {['-Wl,--version-script=' exportsMap]};
   end
-  mex(flags{:}, defines{:}, include, gateways{:}, objects{:}, linkFlags{:}, '-o', target);
+  mex(gateways{:}, objects{:}, '-o', target, flags{:}, defines{:}, include, linkFlags{:});
 else
   % MATLAB's mex exports mexFunction alone by itself. On Linux MATLAB ships
   % an older C++ runtime than the compiler's, so the module carries its own.

@@ -1,0 +1,53 @@
+% The Octave package: make-package.sh writes a tarball that pkg installs
+% (into a temporary prefix with its own package lists, so the user's lists
+% are untouched); the installed modules give exactly what the CMake-built
+% ones give, and their help and built-in tests work. The package Makefile
+% follows the same naming convention for instruction-set files as
+% build_modules, checked on the stand-in tree.
+1;
+
+here = fileparts (mfilename ('fullpath'));
+root = canonicalize_file_name (fullfile (here, '..', '..'));
+cmakeFolder = fileparts (which ('ringalign'));
+work = tempname ();
+mkdir (work);
+unwind_protect
+  [status, output] = system (sprintf ('"%s/scripts/make-package.sh" "%s"', root, work));
+  assert (status == 0, 'make-package.sh failed: %s', output);
+  tarball = strtrim (output);
+  assert (isfile (tarball), 'no tarball: %s', output);
+
+  expected = module_outputs ();
+  pkg ('prefix', fullfile (work, 'prefix'), fullfile (work, 'archprefix'));
+  pkg ('local_list', fullfile (work, 'local_list'));
+  pkg ('global_list', fullfile (work, 'global_list'));
+  pkg ('install', '-local', tarball);
+  rmpath (cmakeFolder);
+  pkg ('load', 'ringmatch');
+  installed = fileparts (which ('ringalign'));
+  assert (strncmp (installed, work, numel (work)), 'ringalign comes from %s', which ('ringalign'));
+  use_modules_in (installed);
+  assert (isequaln (module_outputs (), expected), 'package and CMake modules differ');
+  for name = {'ringalign', 'absdiff', 'tentdiff'}
+    text = evalc (sprintf ('help %s', name{1}));
+    assert (! isempty (strfind (text, [name{1} ':invalid'])), 'help %s from the package', name{1});
+    [passed, total] = test (name{1}, 'quiet', stdout);
+    assert (total > 0 && passed == total, 'test %s: %d of %d passed', name{1}, passed, total);
+  end
+  pkg ('unload', 'ringmatch');
+
+  % The package Makefile on the stand-in tree, as pkg install runs it.
+  if ! isempty (regexp (computer (), '^(x86_64|amd64)', 'once'))
+    probe = fullfile (work, 'probe');
+    mkdir (fullfile (probe, 'inst'));
+    copyfile (fullfile (here, 'probe_tree'), fullfile (probe, 'src'));
+    copyfile (fullfile (root, 'packaging', 'octave', 'Makefile'), fullfile (probe, 'src'));
+    [status, output] = system (sprintf ('make --directory "%s"', fullfile (probe, 'src')));
+    assert (status == 0, 'make failed: %s', output);
+    check_probe_modules (fullfile (probe, 'inst'));
+  end
+unwind_protect_cleanup
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (work, 's');
+end_unwind_protect
+disp ('test_package: all passed');
