@@ -1,4 +1,4 @@
-function built = build_modules(outputFolder, sourceRoot)
+function varargout = build_modules(outputFolder, sourceRoot)
 %BUILD_MODULES  Compile ringalign, absdiff and tentdiff with this host's mex.
 %   BUILD_MODULES compiles the three MEX modules into the folder of this
 %   file, beside their help files, with the mex command of the running
@@ -68,6 +68,9 @@ for m = 1:numel(names)
   fprintf('build_modules: %s\n', built{m});
 end
 clear cleanup;
+if nargout > 0
+  varargout{1} = built;
+end
 end
 
 function target = buildModule(name, folders, outputFolder, objectFolder, host)
