@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "column_matrix.h"
@@ -39,7 +41,16 @@ class CallError : public std::exception {
   char message_[512];
 };
 
-// Runs body; on failure raises "<module>:<mnemonic>" with "<module>: <message>".
+// Octave's mexErrMsgIdAndTxt puts "<function>: " before the text itself;
+// MATLAB and the standalone host show the text as given.
+#if defined(HAVE_OCTAVE)
+constexpr bool kHostPrefixesFunctionName = true;
+#else
+constexpr bool kHostPrefixesFunctionName = false;
+#endif
+
+// Runs body; on failure raises "<module>:<mnemonic>" with "<module>: <message>"
+// as the user sees it, on every host.
 template <class Body>
 void runGateway(const char* module, Body&& body) {
   char identifier[160];
@@ -58,8 +69,34 @@ void runGateway(const char* module, Body&& body) {
     std::snprintf(identifier, sizeof identifier, "%s:internalError", module);
     std::snprintf(message, sizeof message, "%s: internal error: %s", module, error.what());
   }
-  if (failed) mexErrMsgIdAndTxt(identifier, "%s", message);
+  if (failed) {
+    const char* text = message;
+    if (kHostPrefixesFunctionName) text += std::strlen(module) + 2;
+    mexErrMsgIdAndTxt(identifier, "%s", text);
+  }
 }
+
+// A new real double matrix for an output. A host signals that it cannot
+// allocate one in its own way (Octave throws its error, the standalone host
+// std::bad_alloc, some hosts return null); every way becomes std::bad_alloc,
+// which runGateway raises as "<module>:outOfMemory".
+inline mxArray* createOutputMatrix(std::size_t rows, std::size_t cols) {
+  mxArray* array = nullptr;
+  try {
+    array = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+  } catch (const std::exception&) {
+    array = nullptr;
+  }
+  if (array == nullptr) throw std::bad_alloc();
+  return array;
+}
+
+// Owns an output until it is stored in its slot, so that a failure between
+// creating and storing it releases it.
+struct OutputArrayDeleter {
+  void operator()(mxArray* array) const { mxDestroyArray(array); }
+};
+using OwnedOutput = std::unique_ptr<mxArray, OutputArrayDeleter>;
 
 // Rejects calls with fewer than minInputs inputs or more than maxOutputs outputs.
 inline void requireArgumentCounts(int nlhs, int maxOutputs, int nrhs, int minInputs,

@@ -18,8 +18,15 @@ inline void pairwiseDistanceCall(PairwiseKernel kernel, const char* usage, int n
                     "B must have at least as many rows as A (A has %d rows, B has %d).", A.rows,
                     B.rows);
   }
-  mxArray* D =
-      mxCreateDoubleMatrix(static_cast<mwSize>(A.cols), static_cast<mwSize>(B.cols), mxREAL);
+  mxArray* D = nullptr;
+  try {
+    D = createOutputMatrix(static_cast<std::size_t>(A.cols), static_cast<std::size_t>(B.cols));
+  } catch (const std::bad_alloc&) {
+    const double megabytes =
+        static_cast<double>(A.cols) * static_cast<double>(B.cols) * 8.0 / 1048576.0;
+    throw CallError("outOfMemory", "out of memory: D is %dx%d, about %.0f MB.", A.cols, B.cols,
+                    megabytes);
+  }
   kernel(A, B, mxGetPr(D));
   plhs[kOutD] = D;
 }

@@ -69,16 +69,19 @@ void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   links.reset();
   acc.reset();
 
-  mxArray* matchOut = mxCreateDoubleMatrix(1, static_cast<mwSize>(M), mxREAL);
-  double* matchData = mxGetPr(matchOut);
+  // Both outputs are created and filled before either is stored, so that a
+  // failed creation leaves no slot written.
+  OwnedOutput matchOut(createOutputMatrix(1, static_cast<std::size_t>(M)));
+  double* matchData = mxGetPr(matchOut.get());
   for (std::int32_t i = 0; i < M; ++i) matchData[i] = match[i] + 1.0;
-  plhs[kOutMatch] = matchOut;
   // The host always provides slot 1 (for ans); slot 2 only when it is requested.
+  OwnedOutput totalOut;
   if (nlhs > kOutTotal) {
-    mxArray* totalOut = mxCreateDoubleMatrix(1, 1, mxREAL);
-    *mxGetPr(totalOut) = total;
-    plhs[kOutTotal] = totalOut;
+    totalOut.reset(createOutputMatrix(1, 1));
+    *mxGetPr(totalOut.get()) = total;
   }
+  plhs[kOutMatch] = matchOut.release();
+  if (totalOut) plhs[kOutTotal] = totalOut.release();
 }
 
 }  // namespace

@@ -134,6 +134,13 @@ const BadCall kBadCalls[] = {
      "rowMismatch"},
     {"rowsOfAButEmptyB", [] { return list(matrix3x2, [] { return doubleMatrix(0, 0, {}); }); }, 1,
      "rowMismatch"},
+    // D would have 2^44 elements, more than the address space holds.
+    {"outputBeyondMemory",
+     [] {
+       return list([] { return doubleMatrix(0, 4194304, {}); },
+                   [] { return doubleMatrix(0, 4194304, {}); });
+     },
+     1, "outOfMemory"},
 };
 
 void PrintTo(const BadCall& c, std::ostream* out) { *out << c.name; }

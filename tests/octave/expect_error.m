@@ -19,6 +19,10 @@ function expect_error (identifier, fn, nout)
     if ! strncmp (err.message, [module ': '], numel (module) + 2)
       error ('message of %s does not name the module: %s', identifier, err.message);
     end
+    % Octave adds the function name itself: it must not appear twice.
+    if strncmp (err.message, [module ': ' module ': '], 2 * numel (module) + 4)
+      error ('message of %s names the module twice: %s', identifier, err.message);
+    end
     return;
   end
   error ('expected error %s, but the call succeeded', identifier);

@@ -80,6 +80,7 @@ for name = {'absdiff', 'tentdiff'}
     'invalidInput',    @() f (rand (3, 2, 2), A),   1
     'rowMismatch',     @() f (A, rand (2, 4)),      1
     'rowMismatch',     @() f (A, []),               1
+    'outOfMemory',     @() f (zeros (0, 2^22), zeros (0, 2^22)), 1
   };
   for k = 1:rows (bad)
     expect_error ([name{1} ':' bad{k, 1}], bad{k, 2}, bad{k, 3});
