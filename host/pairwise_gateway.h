@@ -27,6 +27,8 @@ inline void pairwiseDistanceCall(PairwiseKernel kernel, const char* usage, int n
     throw CallError("outOfMemory", "out of memory: D is %dx%d, about %.0f MB.", A.cols, B.cols,
                     megabytes);
   }
-  kernel(A, B, mxGetPr(D));
+  // An empty D needs no kernel call, whose loop would still run over the
+  // columns of the other input (up to 2^31 - 1 of them).
+  if (A.cols > 0 && B.cols > 0) kernel(A, B, mxGetPr(D));
   plhs[kOutD] = D;
 }

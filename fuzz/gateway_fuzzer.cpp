@@ -1,0 +1,521 @@
+// Drives one module's mexFunction through the standalone host with an
+// arbitrary argument list: 0..6 inputs of any class, complexity, sparsity and
+// shape (N-D, empty, huge), holding any values, and 0..3 requested outputs.
+// Built once per module, FUZZ_MODULE naming it. Every run must end either with
+// valid outputs in exactly the requested slots or with an error whose
+// identifier belongs to the module; nothing may leak and no input may change.
+// A violated expectation aborts, which libFuzzer reports as a finding.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dispatch/kernel_path.h"
+#include "gateway_harness.h"
+
+namespace {
+
+const std::string kModule = FUZZ_MODULE;
+const bool kRingalign = kModule == "ringalign";
+const bool kTent = kModule == "tentdiff";
+
+// Arrays up to this many elements get their contents from the fuzzer's data;
+// larger ones stay zero, so their calloc pages are never touched.
+constexpr std::size_t kMaxFilledElements = 512;
+// No array holds more bytes than this; larger extents come with a zero one.
+// (AddressSanitizer poisons a freed block's whole shadow, so each large block
+// costs time even untouched; the 4 GiB cost that ringalign must reject as too
+// wide is a gateway test instead.)
+constexpr double kMaxArrayBytes = 16.0 * 1048576.0;
+// A call that may succeed has to be quick: a bound on its element steps.
+constexpr double kMaxWork = 4e6;
+// Sparse arrays store one column start per column, which is real memory.
+constexpr std::size_t kMaxSparseColumns = 64;
+constexpr int kSlots = 4;
+
+#define FUZZ_CHECK(condition, ...)                                                 \
+  do {                                                                             \
+    if (!(condition)) {                                                            \
+      std::fprintf(stderr, "%s: check failed: %s: ", kModule.c_str(), #condition); \
+      std::fprintf(stderr, __VA_ARGS__);                                           \
+      std::fprintf(stderr, "\n");                                                  \
+      std::abort();                                                                \
+    }                                                                              \
+  } while (0)
+
+double pickDouble(FuzzedDataProvider& in) {
+  static const double kSpecial[] = {0.0,
+                                    -0.0,
+                                    0.4,
+                                    0.5,
+                                    1.0,
+                                    1.4,
+                                    1.5,
+                                    2.5,
+                                    -0.7,
+                                    -1.7,
+                                    3.0,
+                                    1e8,
+                                    99999999.5,
+                                    4000.0,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    -std::numeric_limits<double>::quiet_NaN(),
+                                    std::numeric_limits<double>::infinity(),
+                                    -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::min(),
+                                    std::numeric_limits<double>::denorm_min(),
+                                    -std::numeric_limits<double>::denorm_min(),
+                                    std::numeric_limits<double>::max(),
+                                    -std::numeric_limits<double>::max(),
+                                    2147483646.5,
+                                    2147483647.5,
+                                    2147483648.0,
+                                    -2147483648.5,
+                                    -2147483649.0,
+                                    4294967296.5,
+                                    1e300,
+                                    -1e300};
+  switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0:
+      return in.PickValueInArray(kSpecial);
+    case 1:
+      return in.ConsumeIntegralInRange(-8, 8) / 2.0;
+    case 2: {
+      const std::uint64_t bits = in.ConsumeIntegral<std::uint64_t>();
+      double value;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    default:
+      return in.ConsumeFloatingPointInRange(-10.0, 10.0);
+  }
+}
+
+float pickFloat(FuzzedDataProvider& in) {
+  if (in.ConsumeBool()) {
+    const std::uint32_t bits = in.ConsumeIntegral<std::uint32_t>();
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  return static_cast<float>(pickDouble(in));
+}
+
+void fillElements(FuzzedDataProvider& in, mxClassID classId, void* data, std::size_t count) {
+  if (data == nullptr) return;
+  for (std::size_t k = 0; k < count; ++k) {
+    switch (classId) {
+      case mxDOUBLE_CLASS:
+        static_cast<double*>(data)[k] = pickDouble(in);
+        break;
+      case mxSINGLE_CLASS:
+        static_cast<float*>(data)[k] = pickFloat(in);
+        break;
+      case mxLOGICAL_CLASS:
+        static_cast<mxLogical*>(data)[k] = in.ConsumeBool();
+        break;
+      case mxCHAR_CLASS:
+        static_cast<mxChar*>(data)[k] = in.ConsumeIntegral<std::uint16_t>();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void fillIntegers(FuzzedDataProvider& in, void* data, std::size_t bytes) {
+  if (data == nullptr) return;
+  const std::vector<std::uint8_t> raw = in.ConsumeBytes<std::uint8_t>(bytes);
+  if (!raw.empty()) std::memcpy(data, raw.data(), raw.size());
+}
+
+bool isIntegerClass(mxClassID classId) {
+  return classId >= mxINT8_CLASS && classId <= mxUINT64_CLASS;
+}
+
+bool isNumericClass(mxClassID classId) {
+  return classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS;
+}
+
+std::size_t elementBytes(mxClassID classId) {
+  switch (classId) {
+    case mxLOGICAL_CLASS:
+    case mxINT8_CLASS:
+    case mxUINT8_CLASS:
+      return 1;
+    case mxCHAR_CLASS:
+    case mxINT16_CLASS:
+    case mxUINT16_CLASS:
+      return 2;
+    case mxSINGLE_CLASS:
+    case mxINT32_CLASS:
+    case mxUINT32_CLASS:
+      return 4;
+    case mxDOUBLE_CLASS:
+    case mxINT64_CLASS:
+    case mxUINT64_CLASS:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// Everything an input holds, to see that the call changed nothing.
+struct Contents {
+  bool taken = false;
+  std::vector<std::uint8_t> real, imag;
+  std::vector<mwIndex> ir, jc;
+  bool operator==(const Contents& other) const {
+    return taken == other.taken && real == other.real && imag == other.imag && ir == other.ir &&
+           jc == other.jc;
+  }
+};
+
+struct Input {
+  ArrayPtr array;
+  Contents before;
+};
+
+std::vector<std::uint8_t> bytesOf(const void* data, std::size_t size) {
+  if (data == nullptr || size == 0) return {};
+  const auto* begin = static_cast<const std::uint8_t*>(data);
+  return std::vector<std::uint8_t>(begin, begin + size);
+}
+
+Contents contentsOf(const mxArray* a) {
+  Contents contents;
+  const std::size_t size = elementBytes(mxGetClassID(a));
+  std::size_t count = mxGetNumberOfElements(a);
+  if (mxIsSparse(a)) {
+    const std::size_t n = mxGetN(a);
+    count = mxGetJc(a)[n];
+    contents.ir.assign(mxGetIr(a), mxGetIr(a) + count);
+    contents.jc.assign(mxGetJc(a), mxGetJc(a) + n + 1);
+  } else if (count > kMaxFilledElements) {
+    return contents;  // left zero and never read here, so that its pages stay untouched
+  }
+  contents.real = bytesOf(mxGetData(a), count * size);
+  contents.imag = bytesOf(mxGetImagData(a), count * size);
+  contents.taken = true;
+  return contents;
+}
+
+mwSize pickExtent(FuzzedDataProvider& in) {
+  static const mwSize kHuge[] = {536870911,  536870912,  2147483647, 2147483648,
+                                 4294967297, 1ULL << 40, 65536,      4194304};
+  if (in.ConsumeIntegralInRange(0, 15) < 12) return in.ConsumeIntegralInRange<mwSize>(0, 6);
+  return in.PickValueInArray(kHuge);
+}
+
+ArrayPtr makeSparse(FuzzedDataProvider& in, mxClassID classId, bool complex, mwSize m, mwSize n) {
+  const mwSize nzmax = in.ConsumeIntegralInRange<mwSize>(0, 16);
+  ArrayPtr array(classId == mxLOGICAL_CLASS
+                     ? mxCreateSparseLogicalMatrix(m, n, nzmax)
+                     : mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL));
+  // A valid compressed-column structure, as every host builds it: rows
+  // ascending within a column, at most nzmax entries in all.
+  mwIndex* jc = mxGetJc(array.get());
+  mwIndex* ir = mxGetIr(array.get());
+  mwIndex stored = 0;
+  for (mwSize j = 0; j < n; ++j) {
+    jc[j] = stored;
+    mwIndex row = in.ConsumeIntegralInRange<mwIndex>(0, 3);
+    while (stored < nzmax && row < m && in.ConsumeBool()) {
+      ir[stored++] = row;
+      row += 1 + in.ConsumeIntegralInRange<mwIndex>(0, 3);
+    }
+  }
+  jc[n] = stored;
+  if (classId == mxLOGICAL_CLASS) {
+    fillElements(in, classId, mxGetData(array.get()), stored);
+  } else {
+    fillElements(in, mxDOUBLE_CLASS, mxGetData(array.get()), stored);
+    fillElements(in, mxDOUBLE_CLASS, mxGetImagData(array.get()), stored);
+  }
+  return array;
+}
+
+Input makeInput(FuzzedDataProvider& in) {
+  static const mxClassID kClasses[] = {
+      mxDOUBLE_CLASS,  mxDOUBLE_CLASS,  mxDOUBLE_CLASS, mxDOUBLE_CLASS, mxDOUBLE_CLASS,
+      mxDOUBLE_CLASS,  mxSINGLE_CLASS,  mxINT8_CLASS,   mxUINT8_CLASS,  mxINT16_CLASS,
+      mxUINT16_CLASS,  mxINT32_CLASS,   mxUINT32_CLASS, mxINT64_CLASS,  mxUINT64_CLASS,
+      mxLOGICAL_CLASS, mxLOGICAL_CLASS, mxCHAR_CLASS,   mxCELL_CLASS,   mxSTRUCT_CLASS,
+      mxFUNCTION_CLASS};
+  const mxClassID classId = in.PickValueInArray(kClasses);
+  const bool sparse = (classId == mxDOUBLE_CLASS || classId == mxLOGICAL_CLASS) &&
+                      in.ConsumeIntegralInRange(0, 7) == 0;
+  const bool complex = isNumericClass(classId) && in.ConsumeIntegralInRange(0, 7) == 0;
+  static const int kDimensionCounts[] = {2, 2, 2, 2, 2, 0, 1, 3, 4};
+  const int ndim = sparse ? 2 : in.PickValueInArray(kDimensionCounts);
+  std::vector<mwSize> dims(ndim);
+  for (mwSize& extent : dims) extent = pickExtent(in);
+  if (sparse && dims[1] > kMaxSparseColumns) dims[1] = kMaxSparseColumns;
+
+  // Keep the data within bounds: the product of the non-zero extents (which
+  // the host multiplies for mxGetN) and the bytes of the data.
+  const double size = static_cast<double>(elementBytes(classId) ? elementBytes(classId) : 8);
+  for (;;) {
+    double nonZero = 1.0, all = 1.0;
+    for (mwSize extent : dims) {
+      all *= static_cast<double>(extent);
+      if (extent != 0) nonZero *= static_cast<double>(extent);
+    }
+    const double bytes = all * size * (complex ? 2.0 : 1.0);
+    if (nonZero <= 1e15 && (sparse || bytes <= kMaxArrayBytes)) break;
+    std::size_t largest = 0;
+    for (std::size_t k = 1; k < dims.size(); ++k)
+      if (dims[k] > dims[largest]) largest = k;
+    dims[largest] %= 7;
+  }
+
+  Input input;
+  if (sparse) {
+    input.array = makeSparse(in, classId, complex, dims[0], dims[1]);
+  } else {
+    const mxComplexity complexity = complex ? mxCOMPLEX : mxREAL;
+    switch (classId) {
+      case mxLOGICAL_CLASS:
+        input.array.reset(mxCreateLogicalArray(dims.size(), dims.data()));
+        break;
+      case mxCHAR_CLASS:
+        input.array.reset(mxCreateCharArray(dims.size(), dims.data()));
+        break;
+      case mxCELL_CLASS:
+        input.array.reset(mxCreateCellArray(dims.size(), dims.data()));
+        break;
+      default:
+        // The standalone host creates struct and function-handle arrays here
+        // too; gateways look only at their class.
+        input.array.reset(mxCreateNumericArray(dims.size(), dims.data(), classId, complexity));
+        break;
+    }
+    const std::size_t count = mxGetNumberOfElements(input.array.get());
+    if (count <= kMaxFilledElements) {
+      if (isIntegerClass(classId)) {
+        fillIntegers(in, mxGetData(input.array.get()), count * elementBytes(classId));
+        fillIntegers(in, mxGetImagData(input.array.get()), count * elementBytes(classId));
+      } else {
+        fillElements(in, classId, mxGetData(input.array.get()), count);
+        fillElements(in, classId, mxGetImagData(input.array.get()), count);
+      }
+    }
+  }
+  input.before = contentsOf(input.array.get());
+  return input;
+}
+
+// A real, full, 2-D double matrix: the only kind a module computes on.
+bool isPlainDouble(const mxArray* a) {
+  return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a) && mxGetNumberOfDimensions(a) == 2;
+}
+
+// Upper bound of the element steps of the call if it succeeds; 0 when it is
+// sure to be rejected before any work.
+double workIfAccepted(int nrhs, const std::vector<Input>& inputs) {
+  if (nrhs < 2) return 0.0;
+  const mxArray* first = inputs[0].array.get();
+  if (!isPlainDouble(first)) return 0.0;
+  const double rows = static_cast<double>(mxGetM(first));
+  const double cols = static_cast<double>(mxGetN(first));
+  if (rows > INT32_MAX || cols > INT32_MAX) return 0.0;
+  if (kRingalign) {
+    if (rows < 1 || cols < 1 || cols > INT32_MAX / 4) return 0.0;
+    // At most N seeds, each with at most 2N + 1 shifts.
+    const double windows = nrhs > 2 ? cols * (2.0 * cols + 1.0) : 1.0;
+    return rows * cols * (windows + 2.0);
+  }
+  const mxArray* second = inputs[1].array.get();
+  if (!isPlainDouble(second)) return 0.0;
+  const double rowsB = static_cast<double>(mxGetM(second));
+  const double colsB = static_cast<double>(mxGetN(second));
+  if (rowsB > INT32_MAX || colsB > INT32_MAX || rowsB < rows) return 0.0;
+  return cols * colsB * (rows + 1.0);
+}
+
+bool isKnownMnemonic(const std::string& mnemonic) {
+  static const char* const kRingalignMnemonics[] = {
+      "notEnoughInputs", "tooManyOutputs",   "invalidCost",       "emptyCost",  "tooLarge",
+      "invalidPenalty",  "invalidSeedCount", "invalidSearchSpan", "outOfMemory"};
+  static const char* const kPairwiseMnemonics[] = {"notEnoughInputs", "tooManyOutputs",
+                                                   "invalidInput",    "rowMismatch",
+                                                   "tooLarge",        "outOfMemory"};
+  if (kRingalign) {
+    for (const char* known : kRingalignMnemonics)
+      if (mnemonic == known) return true;
+  } else {
+    for (const char* known : kPairwiseMnemonics)
+      if (mnemonic == known) return true;
+  }
+  return false;
+}
+
+bool isRealDoubleOfShape(const mxArray* a, std::size_t rows, std::size_t cols) {
+  return a != nullptr && isPlainDouble(a) && mxGetM(a) == rows && mxGetN(a) == cols;
+}
+
+// Only the module's messages, in an order it can print them: abort messages of
+// aborted windows, then at most one no-shift message at the very end.
+bool isValidRingalignPrint(const std::string& text) {
+  static const std::string kAbort = "Terminate without computing C,  T=";
+  static const std::string kNoShift = "\n\tId_best=-1 !!!!!!!\n";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text.compare(at, kNoShift.size(), kNoShift) == 0)
+      return at + kNoShift.size() == text.size();
+    if (text.compare(at, kAbort.size(), kAbort) != 0) return false;
+    at += kAbort.size();
+    if (text.compare(at, 3, "inf") == 0) {
+      at += 3;
+      continue;
+    }
+    std::size_t digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
+    if (digits < 9 || at >= text.size() || text[at] != '.') return false;
+    ++at;
+    for (int k = 0; k < 6; ++k, ++at)
+      if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
+  }
+  return true;
+}
+
+void checkRingalignOutputs(int nlhs, mxArray* const slots[], const std::vector<Input>& inputs,
+                           const std::string& printed) {
+  const mxArray* cost = inputs[0].array.get();
+  const std::size_t M = mxGetM(cost), N = mxGetN(cost);
+  FUZZ_CHECK(isRealDoubleOfShape(slots[0], 1, M), "match is not a 1x%zu real double", M);
+  if (nlhs >= 2) {
+    FUZZ_CHECK(isRealDoubleOfShape(slots[1], 1, 1), "total is not a 1x1 real double");
+  } else {
+    FUZZ_CHECK(slots[1] == nullptr, "slot 2 written though %d outputs were requested", nlhs);
+  }
+  // Either every row is matched to a column 1..N, or every row holds 4N + 1.
+  const double* match = mxGetPr(slots[0]);
+  const double marker = 4.0 * static_cast<double>(N) + 1.0;
+  const bool unmatched = match[0] == marker;
+  for (std::size_t i = 0; i < M; ++i) {
+    if (unmatched) {
+      FUZZ_CHECK(match[i] == marker, "row %zu matched although row 1 is not", i + 1);
+    } else {
+      FUZZ_CHECK(
+          match[i] >= 1.0 && match[i] <= static_cast<double>(N) && match[i] == std::floor(match[i]),
+          "row %zu holds %g, not a column of 1..%zu", i + 1, match[i], N);
+    }
+  }
+  FUZZ_CHECK(isValidRingalignPrint(printed), "unexpected text printed (%zu bytes)", printed.size());
+}
+
+void checkPairwiseOutputs(mxArray* const slots[], const std::vector<Input>& inputs,
+                          const std::string& printed) {
+  const mxArray* A = inputs[0].array.get();
+  const mxArray* B = inputs[1].array.get();
+  const std::size_t d = mxGetM(A), nA = mxGetN(A), dB = mxGetM(B), nB = mxGetN(B);
+  FUZZ_CHECK(isRealDoubleOfShape(slots[0], nA, nB), "D is not a %zux%zu real double", nA, nB);
+  FUZZ_CHECK(printed.empty(), "printed %zu bytes", printed.size());
+  if (!inputs[0].before.taken || !inputs[1].before.taken) return;  // large zero-filled inputs
+  if (nA == 0 || nB == 0) return;
+  // The plain definition: every element difference's absolute value (divided by
+  // its tent weight), added left to right.
+  const double* a = mxGetPr(A);
+  const double* b = mxGetPr(B);
+  const double* D = mxGetPr(slots[0]);
+  for (std::size_t j = 0; j < nB; ++j) {
+    for (std::size_t i = 0; i < nA; ++i) {
+      double sum = 0.0;
+      for (std::size_t k = 0; k < d; ++k) {
+        const double step = std::fabs(a[k + i * d] - b[k + j * dB]);
+        const double weight = static_cast<double>(k + 1 < d - k ? k + 1 : d - k);
+        sum = sum + (kTent ? step / weight : step);
+      }
+      const double got = D[i + j * nA];
+      FUZZ_CHECK(std::memcmp(&got, &sum, sizeof sum) == 0 || (std::isnan(got) && std::isnan(sum)),
+                 "D(%zu, %zu) is %a, the definition gives %a", i + 1, j + 1, got, sum);
+    }
+  }
+}
+
+// With FUZZ_VERBOSE set, each run names its call on standard error, which
+// makes a finding readable: "[2] = ringalign(double 3x4, sparse logical 2x1)".
+void describeCall(int nlhs, const std::vector<Input>& inputs) {
+  std::string text = "[" + std::to_string(nlhs) + "] = " + kModule + "(";
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const mxArray* a = inputs[k].array.get();
+    if (k > 0) text += ", ";
+    if (mxIsSparse(a)) text += "sparse ";
+    if (mxIsComplex(a)) text += "complex ";
+    text += mxGetClassName(a);
+    for (mwSize d = 0; d < mxGetNumberOfDimensions(a); ++d)
+      text += (d == 0 ? " " : "x") + std::to_string(mxGetDimensions(a)[d]);
+  }
+  std::fprintf(stderr, "%s)", text.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::size_t arraysBefore = liveArrayCount();
+  const int nlhs = in.ConsumeIntegralInRange(0, 3);
+  const int nrhs = in.ConsumeIntegralInRange(0, 6);
+  static const KernelPath kPaths[] = {KernelPath::kScalar, KernelPath::kAvx2, KernelPath::kAvx512};
+  forceKernelPath(in.PickValueInArray(kPaths));
+
+  std::vector<Input> inputs;
+  for (int k = 0; k < nrhs; ++k) inputs.push_back(makeInput(in));
+  const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
+  if (verbose) describeCall(nlhs, inputs);
+  if (workIfAccepted(nrhs, inputs) > kMaxWork) {
+    clearKernelPathForce();
+    if (verbose) std::fprintf(stderr, ": skipped, too much work\n");
+    return -1;  // would succeed, but slowly: not worth a run
+  }
+
+  std::vector<const mxArray*> arguments;
+  for (const Input& input : inputs) arguments.push_back(input.array.get());
+  mxArray* slots[kSlots] = {nullptr, nullptr, nullptr, nullptr};
+  const MexCallResult result =
+      callMexFunction(mexFunction, nlhs, slots, nrhs, nrhs > 0 ? arguments.data() : nullptr);
+  clearKernelPathForce();
+
+  if (verbose) std::fprintf(stderr, ": %s\n", result.raised ? result.identifier.c_str() : "ok");
+  if (result.raised) {
+    const std::string prefix = kModule + ":";
+    FUZZ_CHECK(result.identifier.compare(0, prefix.size(), prefix) == 0 &&
+                   isKnownMnemonic(result.identifier.substr(prefix.size())),
+               "unexpected identifier '%s'", result.identifier.c_str());
+    FUZZ_CHECK(result.message.compare(0, kModule.size() + 2, kModule + ": ") == 0,
+               "message does not name the module: '%s'", result.message.c_str());
+    for (int k = 0; k < kSlots; ++k)
+      FUZZ_CHECK(slots[k] == nullptr, "slot %d written by a failed call", k + 1);
+    FUZZ_CHECK(result.printed.empty(), "a failed call printed '%s'", result.printed.c_str());
+  } else {
+    FUZZ_CHECK(nrhs >= 2, "accepted %d inputs", nrhs);
+    FUZZ_CHECK(nlhs <= (kRingalign ? 2 : 1), "accepted %d outputs", nlhs);
+    for (int k = kRingalign ? 2 : 1; k < kSlots; ++k)
+      FUZZ_CHECK(slots[k] == nullptr, "slot %d written", k + 1);
+    if (kRingalign) {
+      checkRingalignOutputs(nlhs, slots, inputs, result.printed);
+    } else {
+      checkPairwiseOutputs(slots, inputs, result.printed);
+    }
+  }
+  for (int k = 0; k < nrhs; ++k)
+    FUZZ_CHECK(contentsOf(inputs[k].array.get()) == inputs[k].before, "input %d was written",
+               k + 1);
+
+  for (mxArray*& slot : slots) {
+    mxDestroyArray(slot);
+    slot = nullptr;
+  }
+  inputs.clear();
+  FUZZ_CHECK(liveArrayCount() == arraysBefore, "%zu arrays leaked",
+             liveArrayCount() - arraysBefore);
+  return 0;
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Runs the Octave end-to-end tests (test_*.m) under valgrind memcheck and
+fails on any error with a frame in one of the modules' .mex files: an invalid
+read or write, a use of uninitialised memory, a bad free, or a leak allocated
+from a module. Octave itself reports errors of its own (mostly leaks at exit);
+those are counted and shown, not judged. Each test file runs in its own
+process; the XML logs stay in OUT_DIR.
+
+    valgrind_octave.py MEX_DIR TEST_DIR OUT_DIR [--jobs N]
+"""
+
+import argparse
+import concurrent.futures
+import glob
+import os
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+
+def run_test(mex_dir, test_dir, out_dir, test_file):
+    name = os.path.splitext(os.path.basename(test_file))[0]
+    xml_file = os.path.join(out_dir, name + ".xml")
+    command = [
+        "valgrind", "--tool=memcheck", "--xml=yes", "--xml-file=" + xml_file,
+        "--leak-check=full", "--keep-debuginfo=yes", "--num-callers=40",
+        "octave-cli", "--norc", "--no-history", "--no-window-system", "--eval",
+        "addpath ('%s'); addpath ('%s'); %s; exit (0);" % (mex_dir, test_dir, name),
+    ]
+    done = subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                          timeout=1800)
+    return name, xml_file, done
+
+
+def frames(error):
+    for frame in error.iter("frame"):
+        yield {tag: (frame.findtext(tag) or "") for tag in ("obj", "fn", "file", "line")}
+
+
+def module_errors(xml_file, mex_dir):
+    """All errors of the log, and those with a frame inside a module."""
+    root = ElementTree.parse(xml_file).getroot()
+    everything, ours = [], []
+    for error in root.iter("error"):
+        kind = error.findtext("kind") or "?"
+        what = error.findtext("what") or error.findtext("xwhat/text") or ""
+        stack = list(frames(error))
+        everything.append(kind)
+        if any(f["obj"].startswith(mex_dir) and f["obj"].endswith(".mex") for f in stack):
+            ours.append((kind, what, stack))
+    return everything, ours
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("mex_dir")
+    parser.add_argument("test_dir")
+    parser.add_argument("out_dir")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    args = parser.parse_args()
+    mex_dir = os.path.realpath(args.mex_dir)
+    test_dir = os.path.realpath(args.test_dir)
+    os.makedirs(args.out_dir, exist_ok=True)
+    modules = sorted(glob.glob(os.path.join(mex_dir, "*.mex")))
+    tests = sorted(glob.glob(os.path.join(test_dir, "test_*.m")))
+    if not modules or not tests:
+        print("valgrind: no modules in %s or no tests in %s" % (mex_dir, test_dir))
+        return 1
+
+    failed = 0
+    total_errors = 0
+    total_ours = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        runs = pool.map(lambda t: run_test(mex_dir, test_dir, args.out_dir, t), tests)
+        for name, xml_file, done in runs:
+            if done.returncode != 0 or "all passed" not in done.stdout:
+                failed += 1
+                print("FAIL %s: the test failed under valgrind (exit %d)\n%s%s"
+                      % (name, done.returncode, done.stdout[-2000:], done.stderr[-2000:]))
+                continue
+            everything, ours = module_errors(xml_file, mex_dir)
+            total_errors += len(everything)
+            total_ours += len(ours)
+            kinds = {}
+            for kind in everything:
+                kinds[kind] = kinds.get(kind, 0) + 1
+            summary = ", ".join("%d %s" % (n, k) for k, n in sorted(kinds.items())) or "none"
+            print("valgrind %s: %d errors reported (%s), %d in module frames"
+                  % (name, len(everything), summary, len(ours)))
+            for kind, what, stack in ours:
+                print("  %s: %s" % (kind, what))
+                for f in stack[:12]:
+                    print("    %s %s:%s (%s)" % (f["fn"], f["file"], f["line"], f["obj"]))
+            if ours:
+                failed += 1
+    print("valgrind: %d test files, %d errors reported, %d in module frames"
+          % (len(tests), total_errors, total_ours))
+    print("valgrind tests: %d passed, %d failed" % (len(tests) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
