@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps build test demo package clean
+.PHONY: all deps build test demo package clean sanitize fuzz valgrind badcalls crosshost
 
 all: build
 
@@ -22,8 +22,14 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Everything: the unit, gateway and Octave tests (with the bad-call table and
+# the cross-host check), then the valgrind run, the sanitizer build and the
+# fuzzers (see docs/robustness.md).
 test: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
+	$(MAKE) --no-print-directory valgrind
+	$(MAKE) --no-print-directory sanitize
+	$(MAKE) --no-print-directory fuzz
 
 demo:
 	@scripts/ensure-deps.sh build demo
@@ -36,3 +42,39 @@ package:
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Robustness checks (docs/robustness.md). The sanitizer and fuzzer builds have
+# their own build directories inside $(BUILD_DIR).
+SANITIZE_DIR ?= $(BUILD_DIR)/sanitize
+FUZZ_DIR ?= $(BUILD_DIR)/fuzzing
+FUZZ_SECONDS ?= 60
+PYTHON ?= python3
+SANITIZER_ENV = ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# The standalone host and every unit and gateway test under AddressSanitizer
+# and UndefinedBehaviorSanitizer; any report fails.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGMATCH_SANITIZE=ON \
+	  -DRINGMATCH_OCTAVE=OFF -DRINGMATCH_MATLAB=OFF $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) -j $(JOBS) --output-on-failure
+
+# Every libFuzzer target for FUZZ_SECONDS seconds; any finding fails.
+fuzz: deps
+	@scripts/ensure-deps.sh fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRINGMATCH_FUZZ=ON -DRINGMATCH_TESTS=OFF -DRINGMATCH_OCTAVE=OFF -DRINGMATCH_MATLAB=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers.sh $(FUZZ_DIR)
+
+# The Octave tests under valgrind memcheck; any error in a module frame fails.
+valgrind: build
+	@scripts/ensure-deps.sh valgrind
+	$(PYTHON) tests/robustness/valgrind_octave.py $(BUILD_DIR)/octave tests/octave $(BUILD_DIR)/valgrind
+
+# Parts of the ctest suite, on their own.
+badcalls: build
+	ctest --test-dir $(BUILD_DIR) -R octave_bad_calls --output-on-failure
+crosshost: build
+	ctest --test-dir $(BUILD_DIR) -R crosshost --output-on-failure

@@ -48,5 +48,5 @@ for target in "${targets[@]}"; do
     passed=$((passed + 1))
   fi
 done
-echo "fuzz targets: $passed passed, $failed failed"
+echo "fuzzers: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

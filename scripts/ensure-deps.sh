@@ -2,7 +2,7 @@
 # Checks that what a make target needs is installed. When something is
 # missing it installs it with apt-get if running as root, or else prints the
 # exact install command and fails.
-#   scripts/ensure-deps.sh build|test|bench|fuzz ...
+#   scripts/ensure-deps.sh build|test|valgrind|bench|fuzz|demo ...
 set -euo pipefail
 
 missing=()
@@ -18,6 +18,11 @@ for purpose in "$@"; do
       need_command octave-cli octave
       need_command mkoctfile liboctave-dev
       need_file /usr/include/gtest/gtest.h libgtest-dev
+      need_command python3 python3
+      ;;
+    valgrind)
+      need_command valgrind valgrind
+      need_command python3 python3
       ;;
     bench)
       need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
@@ -26,7 +31,14 @@ for purpose in "$@"; do
       ;;
     fuzz)
       need_command clang++ clang
-      need_file /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+      # libFuzzer's runtime and FuzzedDataProvider.h, where this clang looks for them.
+      if command -v clang++ >/dev/null 2>&1; then
+        resources=$(clang++ -print-resource-dir)
+        need_file "$resources/lib/linux/libclang_rt.fuzzer-$(uname -m).a" libclang-rt-14-dev
+        need_file "$resources/include/fuzzer/FuzzedDataProvider.h" libclang-rt-14-dev
+      else
+        missing+=(libclang-rt-14-dev)
+      fi
       ;;
     demo)
       need_command gnuplot gnuplot-nox

@@ -209,7 +209,7 @@ def main():
     errors = sum(1 for e in table if e[0] != "ok")
     print("octave bad calls: %d calls (%d must raise, %d must return), each in its own process"
           % (len(table), errors, len(table) - errors))
-    print("bad calls: %d passed, %d failed" % (len(table) - len(failures), len(failures)))
+    print("badcalls: %d passed, %d failed" % (len(table) - len(failures), len(failures)))
     return 1 if failures else 0
 
 

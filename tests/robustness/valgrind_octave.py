@@ -95,7 +95,7 @@ def main():
                 failed += 1
     print("valgrind: %d test files, %d errors reported, %d in module frames"
           % (len(tests), total_errors, total_ours))
-    print("valgrind tests: %d passed, %d failed" % (len(tests) - failed, failed))
+    print("valgrind: %d passed, %d failed" % (len(tests) - failed, failed))
     return 1 if failed else 0
 
 

@@ -1,0 +1,10 @@
+#!/bin/sh
+# One module across the two hosts: the standalone host writes its random
+# cases, Octave repeats and compares them.
+#   crosshost.sh GENERATOR MODULE MEX_DIR CASE_FILE
+set -eu
+generator=$1 module=$2 mex_dir=$3 case_file=$4
+here=$(cd "$(dirname "$0")" && pwd)
+"$generator" "$case_file"
+octave-cli --norc --no-history --no-window-system --eval \
+  "addpath ('$mex_dir'); addpath ('$here'); crosshost_check ('$module', '$case_file'); exit (0);"

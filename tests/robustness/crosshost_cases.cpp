@@ -1,0 +1,392 @@
+// Generates random calls of one module (CROSSHOST_MODULE) from a fixed seed,
+// runs each through the standalone host, and writes the inputs, the outputs,
+// the printed text and the raised error to a case file. crosshost_check.m
+// makes the same calls in Octave and compares everything bit for bit.
+//
+//   crosshost_cases_<module> CASE_FILE [COUNT]
+//
+// Case file, one item per line, numbers and texts as hexadecimal (doubles as
+// the big-endian bits that Octave's num2hex shows, texts byte by byte):
+//   case <index> <nlhs> <nrhs>
+//   arg <class> <complex> <sparse> <ndims> <dims...>   (then "re <hex>" and,
+//   re <hex>                                             when complex, "im <hex>")
+//   result <raised 0|1> <identifier or -> <message hex or -> <printed hex or ->
+//   out <slot> <rows> <cols> <hex>                      (one per stored slot)
+//   end
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gateway_harness.h"
+
+namespace {
+
+const std::string kModule = CROSSHOST_MODULE;
+const bool kRingalign = kModule == "ringalign";
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+std::mt19937_64 gRandom(20261222);
+
+int uniformInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(gRandom); }
+bool chance(double p) { return std::bernoulli_distribution(p)(gRandom); }
+
+// Values with many ties, and now and then an edge value.
+double pickValue(bool nonNegative) {
+  static const double kEdges[] = {kNaN,
+                                  kInf,
+                                  -kInf,
+                                  -0.0,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::min() / 3.0,
+                                  std::numeric_limits<double>::max(),
+                                  1e8,
+                                  99999999.5,
+                                  1e9};
+  if (chance(0.06)) return kEdges[uniformInt(0, sizeof kEdges / sizeof kEdges[0] - 1)];
+  if (chance(0.5)) return uniformInt(nonNegative ? 0 : -8, 8) / 4.0;
+  const double value = std::uniform_real_distribution<double>(0.0, 4.0)(gRandom);
+  return nonNegative || chance(0.5) ? value : -value;
+}
+
+double pickParameter() {
+  static const double kValues[] = {1, 2,   3,     2.5,   1.49,  0.5,  0.4,  -0.7, -1.7,
+                                   0, -3,  kInf,  -kInf, 1e12,  -3e9, 3e9,  5,    7,
+                                   9, 0.1, -0.25, kNaN,  1e300, 8,    4000, 1e8};
+  if (chance(0.3)) return uniformInt(0, 9);
+  return kValues[uniformInt(0, sizeof kValues / sizeof kValues[0] - 1)];
+}
+
+struct Spec {
+  mxClassID classId = mxDOUBLE_CLASS;
+  bool complex = false;
+  bool sparse = false;
+  std::vector<mwSize> dims;
+};
+
+std::size_t countOf(const std::vector<mwSize>& dims) {
+  std::size_t count = 1;
+  for (mwSize d : dims) count *= d;
+  return count;
+}
+
+template <class T>
+void fillAs(void* data, const std::vector<double>& values) {
+  for (std::size_t k = 0; k < values.size(); ++k)
+    static_cast<T*>(data)[k] = static_cast<T>(values[k]);
+}
+
+// Values representable in the class, so that Octave builds the same array.
+std::vector<double> valuesFor(mxClassID classId, std::size_t count, bool nonNegative) {
+  std::vector<double> values(count);
+  for (double& v : values) {
+    switch (classId) {
+      case mxDOUBLE_CLASS:
+      case mxSINGLE_CLASS:
+        v = pickValue(nonNegative);
+        break;
+      case mxLOGICAL_CLASS:
+        v = uniformInt(0, 1);
+        break;
+      case mxCHAR_CLASS:
+        v = uniformInt(32, 126);
+        break;
+      case mxUINT8_CLASS:
+      case mxUINT16_CLASS:
+      case mxUINT32_CLASS:
+      case mxUINT64_CLASS:
+        v = uniformInt(0, 200);
+        break;
+      default:
+        v = uniformInt(-100, 100);
+        break;
+    }
+  }
+  return values;
+}
+
+void fill(void* data, mxClassID classId, const std::vector<double>& values) {
+  if (data == nullptr) return;
+  switch (classId) {
+    case mxDOUBLE_CLASS:
+      fillAs<double>(data, values);
+      break;
+    case mxSINGLE_CLASS:
+      fillAs<float>(data, values);
+      break;
+    case mxLOGICAL_CLASS:
+      fillAs<mxLogical>(data, values);
+      break;
+    case mxCHAR_CLASS:
+      fillAs<mxChar>(data, values);
+      break;
+    case mxINT8_CLASS:
+      fillAs<std::int8_t>(data, values);
+      break;
+    case mxUINT8_CLASS:
+      fillAs<std::uint8_t>(data, values);
+      break;
+    case mxINT16_CLASS:
+      fillAs<std::int16_t>(data, values);
+      break;
+    case mxUINT16_CLASS:
+      fillAs<std::uint16_t>(data, values);
+      break;
+    case mxINT32_CLASS:
+      fillAs<std::int32_t>(data, values);
+      break;
+    case mxUINT32_CLASS:
+      fillAs<std::uint32_t>(data, values);
+      break;
+    case mxINT64_CLASS:
+      fillAs<std::int64_t>(data, values);
+      break;
+    case mxUINT64_CLASS:
+      fillAs<std::uint64_t>(data, values);
+      break;
+    default:
+      break;
+  }
+}
+
+// An input as both hosts build it; `values` and `imag` are what the case file
+// carries (a sparse array is written out dense).
+struct Input {
+  Spec spec;
+  std::vector<double> values, imag;
+  ArrayPtr array;
+};
+
+Input makeInput(const Spec& spec, bool nonNegative) {
+  Input input;
+  input.spec = spec;
+  const std::size_t count = countOf(spec.dims);
+  const bool hasData = spec.classId != mxCELL_CLASS && spec.classId != mxSTRUCT_CLASS &&
+                       spec.classId != mxFUNCTION_CLASS;
+  if (hasData) {
+    input.values = valuesFor(spec.classId, count, nonNegative);
+    if (spec.complex) input.imag = valuesFor(spec.classId, count, false);
+  }
+  if (spec.sparse) {
+    // Octave drops stored zeros; the standalone array holds the same entries.
+    const mwSize m = spec.dims[0], n = spec.dims[1];
+    for (double& v : input.values)
+      if (chance(0.4)) v = 0.0;
+    std::size_t stored = 0;
+    for (double v : input.values) stored += v != 0.0;
+    input.array.reset(spec.classId == mxLOGICAL_CLASS ? mxCreateSparseLogicalMatrix(m, n, stored)
+                                                      : mxCreateSparse(m, n, stored, mxREAL));
+    mwIndex* jc = mxGetJc(input.array.get());
+    mwIndex* ir = mxGetIr(input.array.get());
+    std::vector<double> nonZero;
+    for (mwSize j = 0; j < n; ++j) {
+      jc[j] = nonZero.size();
+      for (mwSize i = 0; i < m; ++i) {
+        const double v = input.values[i + j * m];
+        if (v != 0.0) {
+          ir[nonZero.size()] = i;
+          nonZero.push_back(v);
+        }
+      }
+    }
+    jc[n] = nonZero.size();
+    fill(mxGetData(input.array.get()), spec.classId, nonZero);
+    return input;
+  }
+  switch (spec.classId) {
+    case mxLOGICAL_CLASS:
+      input.array.reset(mxCreateLogicalArray(spec.dims.size(), spec.dims.data()));
+      break;
+    case mxCHAR_CLASS:
+      input.array.reset(mxCreateCharArray(spec.dims.size(), spec.dims.data()));
+      break;
+    case mxCELL_CLASS:
+      input.array.reset(mxCreateCellArray(spec.dims.size(), spec.dims.data()));
+      break;
+    default:
+      input.array.reset(mxCreateNumericArray(spec.dims.size(), spec.dims.data(), spec.classId,
+                                             spec.complex ? mxCOMPLEX : mxREAL));
+      break;
+  }
+  fill(mxGetData(input.array.get()), spec.classId, input.values);
+  fill(mxGetImagData(input.array.get()), spec.classId, input.imag);
+  return input;
+}
+
+// Mostly a real double matrix of the given shape; now and then another kind.
+Spec pickSpec(mwSize rows, mwSize cols, double otherKind) {
+  Spec spec;
+  spec.dims = {rows, cols};
+  if (!chance(otherKind)) return spec;
+  static const mxClassID kClasses[] = {
+      mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS,  mxINT16_CLASS,    mxUINT16_CLASS,
+      mxINT32_CLASS,  mxUINT32_CLASS, mxINT64_CLASS,  mxUINT64_CLASS,   mxLOGICAL_CLASS,
+      mxCHAR_CLASS,   mxCELL_CLASS,   mxSTRUCT_CLASS, mxFUNCTION_CLASS, mxDOUBLE_CLASS};
+  switch (uniformInt(0, 4)) {
+    case 0:
+      spec.classId = kClasses[uniformInt(0, sizeof kClasses / sizeof kClasses[0] - 1)];
+      if (spec.classId == mxSTRUCT_CLASS || spec.classId == mxFUNCTION_CLASS) spec.dims = {1, 1};
+      break;
+    case 1:
+      spec.complex = true;
+      break;
+    case 2:
+      spec.sparse = true;
+      if (chance(0.3)) spec.classId = mxLOGICAL_CLASS;
+      break;
+    case 3:
+      spec.dims.push_back(static_cast<mwSize>(uniformInt(2, 3)));
+      break;
+    default:
+      spec.dims = {static_cast<mwSize>(uniformInt(0, 1) * uniformInt(0, 4)),
+                   static_cast<mwSize>(uniformInt(0, 1) * uniformInt(0, 4))};
+      break;
+  }
+  return spec;
+}
+
+Input parameterInput() {
+  Spec spec;
+  spec.dims = {1, 1};
+  if (chance(0.1)) spec.dims = {static_cast<mwSize>(uniformInt(0, 2)), 2};
+  if (chance(0.15)) {
+    static const mxClassID kClasses[] = {mxSINGLE_CLASS, mxINT8_CLASS,    mxINT32_CLASS,
+                                         mxUINT64_CLASS, mxLOGICAL_CLASS, mxCHAR_CLASS,
+                                         mxCELL_CLASS};
+    spec.classId = kClasses[uniformInt(0, sizeof kClasses / sizeof kClasses[0] - 1)];
+  } else if (chance(0.03)) {
+    spec.complex = true;
+  }
+  Input input = makeInput(spec, false);
+  if (spec.classId == mxDOUBLE_CLASS || spec.classId == mxSINGLE_CLASS) {
+    for (double& v : input.values) v = pickParameter();
+    fill(mxGetData(input.array.get()), spec.classId, input.values);
+  }
+  return input;
+}
+
+std::vector<Input> makeCall(int& nlhs) {
+  // Mostly calls that compute, with every kind of bad call now and then.
+  const int maxOutputs = kRingalign ? 2 : 1;
+  nlhs = chance(0.05) ? maxOutputs + uniformInt(1, 2) : chance(0.1) ? 0 : uniformInt(1, maxOutputs);
+  const int nrhs = chance(0.06) ? uniformInt(0, 1)
+                   : kRingalign ? uniformInt(2, 5)
+                                : (chance(0.1) ? 3 : 2);
+  std::vector<Input> inputs;
+  if (kRingalign) {
+    const mwSize M = uniformInt(1, 6), N = uniformInt(1, 8);
+    if (nrhs > 0) inputs.push_back(makeInput(pickSpec(M, N, 0.1), true));
+    for (int k = 1; k < nrhs; ++k) inputs.push_back(parameterInput());
+  } else {
+    const mwSize d = uniformInt(0, 6), nA = uniformInt(0, 5), nB = uniformInt(0, 5);
+    const mwSize dB = chance(0.1) ? uniformInt(0, 6) : d + uniformInt(0, 1) * uniformInt(0, 2);
+    if (nrhs > 0) inputs.push_back(makeInput(pickSpec(d, nA, 0.08), false));
+    if (nrhs > 1) inputs.push_back(makeInput(pickSpec(dB, nB, 0.08), false));
+    for (int k = 2; k < nrhs; ++k) inputs.push_back(parameterInput());
+  }
+  return inputs;
+}
+
+std::string hexOfText(const std::string& text) {
+  if (text.empty()) return "-";
+  std::string out;
+  char byte[3];
+  for (unsigned char c : text) {
+    std::snprintf(byte, sizeof byte, "%02x", c);
+    out += byte;
+  }
+  return out;
+}
+
+// Big-endian bits of each value in the class's own width, as num2hex writes them.
+std::string hexOfValues(mxClassID classId, const std::vector<double>& values) {
+  std::string out;
+  char word[17];
+  for (double v : values) {
+    switch (classId) {
+      case mxDOUBLE_CLASS: {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        std::snprintf(word, sizeof word, "%016" PRIx64, bits);
+        break;
+      }
+      case mxSINGLE_CLASS: {
+        const float f = static_cast<float>(v);
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        std::snprintf(word, sizeof word, "%08" PRIx32, bits);
+        break;
+      }
+      default:
+        // Integers, logicals and characters go as double values; Octave converts.
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        std::snprintf(word, sizeof word, "%016" PRIx64, bits);
+        break;
+    }
+    out += word;
+  }
+  return out;
+}
+
+void writeInput(std::FILE* file, const Input& input) {
+  std::fprintf(file, "arg %s %d %d %zu", mxGetClassName(input.array.get()), input.spec.complex,
+               input.spec.sparse, input.spec.dims.size());
+  for (mwSize d : input.spec.dims) std::fprintf(file, " %zu", d);
+  std::fprintf(file, "\nre %s\n", hexOfValues(input.spec.classId, input.values).c_str());
+  if (input.spec.complex)
+    std::fprintf(file, "im %s\n", hexOfValues(input.spec.classId, input.imag).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s CASE_FILE [COUNT]\n", argv[0]);
+    return 2;
+  }
+  const int count = argc > 2 ? std::atoi(argv[2]) : 600;
+  std::FILE* file = std::fopen(argv[1], "w");
+  if (file == nullptr) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  int raised = 0;
+  for (int index = 1; index <= count; ++index) {
+    int nlhs = 0;
+    const std::vector<Input> inputs = makeCall(nlhs);
+    std::vector<const mxArray*> arguments;
+    for (const Input& input : inputs) arguments.push_back(input.array.get());
+    const GatewayCall call = callGateway(mexFunction, nlhs, arguments);
+    if (call.leakedArrays != 0) {
+      std::fprintf(stderr, "case %d leaked %zu arrays\n", index, call.leakedArrays);
+      return 1;
+    }
+    raised += call.result.raised;
+    std::fprintf(file, "case %d %d %zu\n", index, nlhs, inputs.size());
+    for (const Input& input : inputs) writeInput(file, input);
+    std::fprintf(file, "result %d %s %s %s\n", call.result.raised,
+                 call.result.raised ? call.result.identifier.c_str() : "-",
+                 hexOfText(call.result.message).c_str(), hexOfText(call.result.printed).c_str());
+    for (std::size_t slot = 0; slot < call.outputs.size(); ++slot) {
+      const mxArray* out = call.outputs[slot].get();
+      if (out == nullptr) continue;
+      std::fprintf(file, "out %zu %zu %zu %s\n", slot + 1, mxGetM(out), mxGetN(out),
+                   hexOfValues(mxDOUBLE_CLASS, values(out)).c_str());
+    }
+    std::fprintf(file, "end\n");
+  }
+  std::fclose(file);
+  std::printf("%s: %d cases written to %s (%d raise an error)\n", kModule.c_str(), count, argv[1],
+              raised);
+  return 0;
+}
