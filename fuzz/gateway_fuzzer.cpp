@@ -33,7 +33,7 @@ constexpr std::size_t kMaxFilledElements = 512;
 // (AddressSanitizer poisons a freed block's whole shadow, so each large block
 // costs time even untouched; the 4 GiB cost that ringalign must reject as too
 // wide is a gateway test instead.)
-constexpr double kMaxArrayBytes = 16.0 * 1048576.0;
+constexpr double kMaxArrayBytes = 1.0 * 1048576.0;
 // A call that may succeed has to be quick: a bound on its element steps.
 constexpr double kMaxWork = 4e6;
 // Sparse arrays store one column start per column, which is real memory.
