@@ -120,8 +120,13 @@ inline void describeArray(const mxArray* array, char* text, std::size_t size) {
 
 // A real, full, 2-D double matrix whose sizes fit in 32 bits, seen in place.
 inline ColumnMatrix readDoubleMatrix(const mxArray* array, const char* name, const char* mnemonic) {
-  if (!mxIsDouble(array) || mxIsComplex(array) || mxIsSparse(array) ||
-      mxGetNumberOfDimensions(array) != 2) {
+  // The data is asked for before the dimensions: Octave turns an input it
+  // stores lazily (a range such as 1:n, a diagonal matrix such as eye(n)) into
+  // a full matrix when its data is first asked for, and leaks the dimension
+  // list that it made for the lazy form if that came first.
+  const bool realFullDouble = mxIsDouble(array) && !mxIsComplex(array) && !mxIsSparse(array);
+  const double* data = realFullDouble ? mxGetPr(array) : nullptr;
+  if (!realFullDouble || mxGetNumberOfDimensions(array) != 2) {
     char got[96];
     describeArray(array, got, sizeof got);
     throw CallError(mnemonic, "%s must be a real, full double matrix (got %s).", name, got);
@@ -132,8 +137,7 @@ inline ColumnMatrix readDoubleMatrix(const mxArray* array, const char* name, con
     throw CallError("tooLarge", "%s is %zux%zu; at most %d rows and columns are supported.", name,
                     rows, cols, INT32_MAX);
   }
-  return ColumnMatrix{mxGetPr(array), static_cast<std::int32_t>(rows),
-                      static_cast<std::int32_t>(cols)};
+  return ColumnMatrix{data, static_cast<std::int32_t>(rows), static_cast<std::int32_t>(cols)};
 }
 
 // The first element of a non-empty, real, numeric or logical array, as a double.

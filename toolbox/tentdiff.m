@@ -29,6 +29,7 @@ function varargout = tentdiff(varargin)
 %                               matrix.
 %     tentdiff:rowMismatch      B has fewer rows than A.
 %     tentdiff:tooLarge         a dimension beyond 2^31 - 1.
+%     tentdiff:outOfMemory      the host cannot allocate D.
 %
 %   Example:
 %     A = [1 0; 2 4; 3 1];

@@ -52,6 +52,11 @@ assert (size (tentdiff (rand (3, 2), zeros (3, 0))), [2 0]);
 assert (absdiff (zeros (0, 2), zeros (0, 3)), zeros (2, 3));
 assert (tentdiff (zeros (0, 2), zeros (0, 3)), zeros (2, 3));
 
+% Inputs that Octave stores lazily (ranges, diagonal matrices) give what
+% their full forms give.
+assert (isequal (absdiff (eye (3), 2 * eye (3)), absdiff (full (eye (3)), full (2 * eye (3)))));
+assert (isequal (tentdiff (1:4, 0:5), tentdiff ([1 2 3 4], [0 1 2 3 4 5])));
+
 % The distance matrix feeds ringalign without reshaping.
 P = randn (12, 20);
 Q = P(:, [8:20 1:7]);

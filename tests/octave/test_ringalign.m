@@ -64,6 +64,13 @@ c = rand (5, 6); c(2, 3) = NaN;
 out = evalc ('[m, t] = ringalign (c, NaN, 6, 2);');
 assert (isempty (out) || strcmp (out, sprintf ('\n\tId_best=%d !!!!!!!\n', -1)));
 
+% Inputs that Octave stores lazily (ranges, diagonal matrices) give what
+% their full forms give.
+[m, t] = ringalign (eye (4), 0.5, 2, 2);
+[fm, ft] = ringalign (full (eye (4)), 0.5, 2, 2);
+assert (isequal (m, fm) && isequal (t, ft));
+assert (isequal (ringalign (1:5, 1:2), ringalign ([1 2 3 4 5], [1 2])));
+
 % One output, or none, is fine.
 m = ringalign (cost, 0.3);
 assert (isequal (m, m0));

@@ -37,7 +37,7 @@ def frames(error):
         yield {tag: (frame.findtext(tag) or "") for tag in ("obj", "fn", "file", "line")}
 
 
-def module_errors(xml_file, mex_dir):
+def module_errors(xml_file):
     """All errors of the log, and those with a frame inside a module."""
     root = ElementTree.parse(xml_file).getroot()
     everything, ours = [], []
@@ -46,7 +46,9 @@ def module_errors(xml_file, mex_dir):
         what = error.findtext("what") or error.findtext("xwhat/text") or ""
         stack = list(frames(error))
         everything.append(kind)
-        if any(f["obj"].startswith(mex_dir) and f["obj"].endswith(".mex") for f in stack):
+        # Every .mex loaded is one of ours: the build's, or those that a test
+        # builds or installs elsewhere.
+        if any(f["obj"].endswith(".mex") for f in stack):
             ours.append((kind, what, stack))
     return everything, ours
 
@@ -78,7 +80,7 @@ def main():
                 print("FAIL %s: the test failed under valgrind (exit %d)\n%s%s"
                       % (name, done.returncode, done.stdout[-2000:], done.stderr[-2000:]))
                 continue
-            everything, ours = module_errors(xml_file, mex_dir)
+            everything, ours = module_errors(xml_file)
             total_errors += len(everything)
             total_ours += len(ours)
             kinds = {}
