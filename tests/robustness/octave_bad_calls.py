@@ -89,6 +89,9 @@ RINGALIGN = [
     ("ok", 2, "ringalign (c, sparse (3, 3), 2)", "isequal (size (out{1}), [1 3])"),
     ("ok", 1, "ringalign (c, true, int8 (2), uint16 (3), 'extra', {}, s)", "numel (out{1}) == 3"),
     ("ok", 0, "ringalign (1e8, 1)", "ans == 5"),
+    # Inputs that Octave stores lazily: ranges, diagonal matrices, found indices.
+    ("ok", 2, "ringalign (eye (4), 0.5, 2, 2)", "isequal (size (out{1}), [1 4])"),
+    ("ok", 2, "ringalign (1:5, 1:2, find ([0 1]), 1:3)", "isequal (size (out{1}), [1 1])"),
 ]
 
 PAIRWISE = [
@@ -121,6 +124,9 @@ PAIRWISE = [
     ("ok", 1, "F (NaN (2, 3), Inf (2, 2))", "all (isnan (out{1}(:)))"),
     ("ok", 1, "F ([Inf; 1], [-Inf; 1])", "out{1} == Inf"),
     ("ok", 0, "F (A, A, 'extra', {}, h, s)", "isequal (size (ans), [2 2])"),
+    (":invalidInput", 1, "F (eye (3), 1:3 == 2)", None),
+    ("ok", 1, "F (eye (3), 2 * eye (3))", "isequal (size (out{1}), [3 3])"),
+    ("ok", 1, "F (1:4, find (ones (1, 3)))", "isequal (size (out{1}), [4 3])"),
 ]
 
 
