@@ -201,7 +201,7 @@ def run(mex_dir, timeout, entry):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("mex_dir")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--timeout", type=int, default=120)
     args = parser.parse_args()
     mex_dir = os.path.abspath(args.mex_dir)

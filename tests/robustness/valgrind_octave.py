@@ -58,7 +58,7 @@ def main():
     parser.add_argument("mex_dir")
     parser.add_argument("test_dir")
     parser.add_argument("out_dir")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     args = parser.parse_args()
     mex_dir = os.path.realpath(args.mex_dir)
     test_dir = os.path.realpath(args.test_dir)
