@@ -21,12 +21,13 @@ for target in "${targets[@]}"; do
   (
     # Allocations a gateway cannot get return null (and become its
     # outOfMemory error) instead of ending the run.
+    rc=0
     ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1 \
       UBSAN_OPTIONS=print_stacktrace=1 \
       "$build_dir/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 \
       -print_final_stats=1 -artifact_prefix="$out/findings/$target/" \
-      "$out/corpus/$target" >"$out/$target.log" 2>&1
-    echo $? >"$out/$target.rc"
+      "$out/corpus/$target" >"$out/$target.log" 2>&1 || rc=$?
+    echo "$rc" >"$out/$target.rc"
   ) &
 done
 wait
