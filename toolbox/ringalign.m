@@ -70,9 +70,9 @@ function varargout = ringalign(varargin)
 %     ringalign:invalidSearchSpan  searchSpan is empty, complex, not numeric
 %                                  or logical, or NaN.
 %     ringalign:outOfMemory        the working buffers (about 12*M*N bytes,
-%                                  32*M*N with the search) cannot be
-%                                  allocated; everything allocated is
-%                                  released first.
+%                                  32*M*N with the search) or the outputs
+%                                  cannot be allocated; everything
+%                                  allocated is released first.
 %
 %   Example:
 %     P = randn(12, 20);  Q = P(:, [8:20 1:7]);   % Q is P starting at point 8
