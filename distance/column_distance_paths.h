@@ -1,0 +1,23 @@
+#pragma once
+
+// The instruction-set paths behind absDiffMatrix and tentDiffMatrix. Every path
+// gives the plain loop's result bit for bit; absDiffMatrix and tentDiffMatrix
+// pick one per call through selectKernelPath().
+
+#include <cstdint>
+
+#include "../host/column_matrix.h"
+
+// The plain element sums of one pair of columns a and b of length d. The
+// vector paths call these for the few elements whose result is NaN, so that a
+// NaN comes out with the very bits that the plain loop gives it.
+double absDiffPair(const double* a, const double* b, std::int32_t d);
+double tentDiffPair(const double* a, const double* b, std::int32_t d);
+
+// The portable path: the plain loops, one pair after the other in storage order.
+void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+
+// AVX2 + FMA, in column_distance_avx2.cpp. Also taken on AVX-512 machines.
+void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
