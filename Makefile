@@ -1,7 +1,9 @@
 # Front end of the CMake build. `make test` checks for what it needs (and
 # installs it when run as root), builds the Octave modules and the standalone
 # tests, and runs every test. `make demo` builds the Octave modules and runs
-# examples/match_shapes.m; `make package` writes the Octave package.
+# examples/match_shapes.m; `make package` writes the Octave package. `make
+# bench` builds and runs the Google Benchmark programs and the side-by-side
+# peer comparisons (see docs/performance.md).
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -9,7 +11,7 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps build test demo package clean sanitize fuzz valgrind badcalls crosshost
+.PHONY: all deps build test demo package bench clean sanitize fuzz valgrind badcalls crosshost
 
 all: build
 
@@ -39,6 +41,20 @@ demo:
 
 package:
 	@scripts/make-package.sh $(BUILD_DIR)
+
+# Benchmark repetitions interleaved at random, so that the paths are measured
+# side by side on a shared machine; the aggregates include the median.
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+	--benchmark_report_aggregates_only=true
+PEER_FLAGS ?=
+
+bench:
+	@scripts/ensure-deps.sh build bench
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DRINGMATCH_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	@for program in $(BUILD_DIR)/bench/*_bench; do \
+	  echo "== $$program"; $$program $(BENCH_FLAGS) || exit 1; done
+	/usr/bin/python3 bench/compare_distance_peers.py --octave-dir $(BUILD_DIR)/octave $(PEER_FLAGS)
 
 clean:
 	rm -rf $(BUILD_DIR)
