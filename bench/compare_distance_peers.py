@@ -4,6 +4,8 @@
 Times, in one run and on the same data, per call:
   - the modules on their default kernel path and on the scalar path (the
     straightforward loop, RINGMATCH_KERNEL_PATH=scalar);
+  - the modules on d = 0 inputs of the same nA and nB: what the host's output
+    costs alone (creating, filling and handing back the nA x nB matrix);
   - SciPy's cdist(..., 'cityblock'), and for tentdiff cdist's weighted
     Minkowski p = 1 with weights 1/w (it multiplies where tentdiff divides);
   - a NumPy and an Octave vectorised expression.
@@ -91,13 +93,13 @@ def python_seconds_per_call(function, calls):
 
 
 TABLES = {
-    "absdiff": ["absdiff", "absdiff_scalar", "cdist_cityblock", "numpy_absdiff",
+    "absdiff": ["absdiff", "absdiff_scalar", "absdiff_d0", "cdist_cityblock", "numpy_absdiff",
                 "octave_absdiff"],
-    "tentdiff": ["tentdiff", "tentdiff_scalar", "cdist_weighted_p1", "numpy_tentdiff",
-                 "octave_tentdiff"],
+    "tentdiff": ["tentdiff", "tentdiff_scalar", "tentdiff_d0", "cdist_weighted_p1",
+                 "numpy_tentdiff", "octave_tentdiff"],
 }
-OCTAVE_SIDE = {"absdiff", "absdiff_scalar", "octave_absdiff", "tentdiff", "tentdiff_scalar",
-               "octave_tentdiff"}
+OCTAVE_SIDE = {"absdiff", "absdiff_scalar", "absdiff_d0", "octave_absdiff", "tentdiff",
+               "tentdiff_scalar", "tentdiff_d0", "octave_tentdiff"}
 
 
 def measure_shape(octave, d, n, rounds, workdir):
@@ -135,6 +137,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
 
+    load_before = os.getloadavg()
     octave = Octave(args.octave_dir)
     results = {}
     with tempfile.TemporaryDirectory() as workdir:
@@ -144,7 +147,8 @@ def main():
     octave.close()
 
     print("Medians of %d rounds, milliseconds per call; x = time / time of the module "
-          "on its default path." % args.rounds)
+          "on its default path. Load average before %.1f, after %.1f."
+          % (args.rounds, load_before[0], os.getloadavg()[0]))
     for module, names in TABLES.items():
         print()
         print("| d | nA x nB | %s on default path | G element steps/s | %s |"

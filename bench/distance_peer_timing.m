@@ -17,10 +17,17 @@ function distance_peer_timing (command, varargin)
       if (strfind (contender, '_scalar'))
         setenv ('RINGMATCH_KERNEL_PATH', 'scalar');
       end
-      f (A, B);
+      X = A;
+      Y = B;
+      if (strfind (contender, '_d0'))
+        % The same output size from descriptors of length 0.
+        X = zeros (0, columns (A));
+        Y = zeros (0, columns (B));
+      end
+      f (X, Y);
       start = tic ();
       for call = 1:calls
-        D = f (A, B);
+        D = f (X, Y);
       end
       seconds = toc (start) / calls;
       unsetenv ('RINGMATCH_KERNEL_PATH');
@@ -37,9 +44,9 @@ end
 
 function f = contender_function (contender, w)
   switch (contender)
-    case {'absdiff', 'absdiff_scalar'}
+    case {'absdiff', 'absdiff_scalar', 'absdiff_d0'}
       f = @absdiff;
-    case {'tentdiff', 'tentdiff_scalar'}
+    case {'tentdiff', 'tentdiff_scalar', 'tentdiff_d0'}
       f = @tentdiff;
     case 'octave_absdiff'
       f = @(A, B) blocked_distance (A, B, @(diffs) abs (diffs));
