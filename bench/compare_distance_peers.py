@@ -14,6 +14,7 @@ contenders take turns within each round; every figure is the median over the
 rounds. Python and Octave read the same matrices (written to files).
 
   bench/compare_distance_peers.py [--octave-dir build/octave] [--rounds 5]
+                                  [--shapes 12x1500,60x1500,...]
 """
 
 import argparse
@@ -135,13 +136,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--octave-dir", default=os.path.join(HERE, "..", "build", "octave"))
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--shapes", help="comma-separated d x n (nA = nB = n), e.g. 60x1500",
+                        default=",".join("%dx%d" % shape for shape in SHAPES))
     args = parser.parse_args()
+    shapes = [tuple(int(x) for x in item.split("x")) for item in args.shapes.split(",")]
 
     load_before = os.getloadavg()
     octave = Octave(args.octave_dir)
     results = {}
     with tempfile.TemporaryDirectory() as workdir:
-        for d, n in SHAPES:
+        for d, n in shapes:
             print("measuring d=%d nA=nB=%d ..." % (d, n), file=sys.stderr, flush=True)
             results[(d, n)] = measure_shape(octave, d, n, args.rounds, workdir)
     octave.close()
