@@ -56,9 +56,8 @@ void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
   }
 }
 
-// The AVX2 kernels run on AVX-512 machines too: there is no separate AVX-512
-// kernel, since the distance loops gain little from wider vectors next to the
-// cost of a path that this project's machines cannot test.
+// AVX-512 machines run the AVX2 kernels too: there is no AVX-512 kernel, since
+// no machine of this project could test one.
 void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
 #if defined(RINGMATCH_HAVE_AVX2)
   if (selectKernelPath() != KernelPath::kScalar) {
