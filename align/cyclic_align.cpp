@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 
+#include "align_kernels.h"
+#include "dispatch/kernel_path.h"
 #include "host_print.h"
 
 std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount) {
@@ -17,54 +19,152 @@ double searchBound(std::int32_t N) {
   return static_cast<double>(static_cast<std::int64_t>(kBoundPerColumn) * N);
 }
 
+namespace {
+
+// Calls visit(shift) for every evaluation, in evaluation order: the seeds in
+// ascending order, each followed by its right and left neighbours at distance
+// 1 .. searchSpan - 1, wrapped once. Requires 1 <= seedCount <= N and
+// searchSpan <= N + 1.
+template <class Visit>
+void forEachEvaluation(std::int32_t N, std::int32_t seedCount, std::int32_t searchSpan,
+                       Visit&& visit) {
+  for (std::int32_t k = 0; k < seedCount; ++k) {
+    const std::int32_t seed = seedShift(k, N, seedCount);
+    visit(seed);
+    for (std::int32_t t = 1; t < searchSpan; ++t) {
+      const std::int32_t right = seed + t;
+      visit(right >= N ? right - N : right);
+      const std::int32_t left = seed - t;
+      visit(left < 0 ? left + N : left);
+    }
+  }
+}
+
+// Element (i, c) of the M x 2N row-major copy is cost(i, c mod N); copied in
+// tiles so that neither side is walked with a large stride for long.
+void copyDoubledRows(const double* cost, std::int32_t M, std::int32_t N, double* rows) {
+  constexpr std::int32_t kTile = 32;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  for (std::int32_t j0 = 0; j0 < N; j0 += kTile) {
+    const std::int32_t j1 = std::min(N, j0 + kTile);
+    for (std::int32_t i0 = 0; i0 < M; i0 += kTile) {
+      const std::int32_t i1 = std::min(M, i0 + kTile);
+      for (std::int32_t i = i0; i < i1; ++i) {
+        double* row = rows + i * stride;
+        for (std::int32_t j = j0; j < j1; ++j) {
+          const double value = cost[i + static_cast<std::ptrdiff_t>(j) * M];
+          row[j] = value;
+          row[j + N] = value;
+        }
+      }
+    }
+  }
+}
+
+// The totals of the shifts marked in `needed`, into totals[shift]. scratch
+// holds scratchDoubles doubles for the rolling rows.
+void computeWindowTotals(KernelPath path, const double* cost, const DoubledRows& rows,
+                         double penalty, const std::int32_t* needed, double* totals,
+                         double* scratch, std::size_t scratchDoubles) {
+  const std::int32_t N = rows.N;
+#if defined(RINGMATCH_HAVE_AVX2)
+  if ((path == KernelPath::kAvx2 || path == KernelPath::kAvx512) && N >= kAvx2ShiftsPerGroup) {
+    // Rolling rows of 32-byte vectors, as many groups as the scratch holds.
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(scratch);
+    const std::size_t skip = ((32 - address % 32) % 32) / sizeof(double);
+    const std::size_t usable = scratchDoubles > skip ? scratchDoubles - skip : 0;
+    const std::size_t perGroup = static_cast<std::size_t>(kAvx2ShiftsPerGroup) * N;
+    const int groups = static_cast<int>(std::min<std::size_t>(kAvx2MaxGroups, usable / perGroup));
+    if (groups > 0) {
+      const bool neverNaN = candidatesNeverNaN(cost, static_cast<std::size_t>(rows.M) * N, penalty);
+      double* rollingRows = scratch + skip;
+      std::int32_t firstShifts[kAvx2MaxGroups];
+      int count = 0;
+      for (std::int32_t x = 0; x < N;) {
+        if (!needed[x]) {
+          ++x;
+          continue;
+        }
+        // Four consecutive shifts from x, or the last four.
+        const std::int32_t first = std::min(x, N - kAvx2ShiftsPerGroup);
+        firstShifts[count++] = first;
+        x = first + kAvx2ShiftsPerGroup;
+        if (count == groups) {
+          windowTotalsAvx2(rows, penalty, neverNaN, firstShifts, count, totals, rollingRows);
+          count = 0;
+        }
+      }
+      if (count > 0)
+        windowTotalsAvx2(rows, penalty, neverNaN, firstShifts, count, totals, rollingRows);
+      return;
+    }
+  }
+#else
+  (void)path;
+  (void)cost;
+  (void)scratchDoubles;
+#endif
+  for (std::int32_t x = 0; x < N; ++x) {
+    if (needed[x]) totals[x] = windowTotalScalar(rows, penalty, x, scratch);
+  }
+}
+
+}  // namespace
+
 bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                  const double* cost, double penalty, std::int32_t M, std::int32_t N,
                  std::int32_t seedCount, std::int32_t searchSpan) {
-  const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
-  std::unique_ptr<double[]> doubled(new double[2 * cells]);
-  std::memcpy(doubled.get(), cost, cells * sizeof(double));
-  std::memcpy(doubled.get() + cells, cost, cells * sizeof(double));
-  std::unique_ptr<std::int32_t[]> slots(new std::int32_t[cells]);
-
+  const KernelPath path = selectKernelPath();
   std::int32_t idBest = -1;
   *total = searchBound(N);
   seedCount = std::min(seedCount, N);
   searchSpan = static_cast<std::int32_t>(
       std::min<std::int64_t>(searchSpan, static_cast<std::int64_t>(N) + 1));
 
-  auto evaluate = [&](std::int32_t shift) {
-    const std::size_t offset = static_cast<std::size_t>(shift) * static_cast<std::size_t>(M);
-    double windowTotal = 0.0;
-    warpAlign(workspace, slots.get() + offset, &windowTotal, doubled.get() + offset, penalty, M, N);
-    if (windowTotal < *total) {
-      *total = windowTotal;
-      idBest = shift;
-    }
-  };
-
   if (seedCount < 1) {
     mexPrintf("\n\tId_best=%d !!!!!!!\n", idBest);
   } else {
-    for (std::int32_t k = 0; k < seedCount; ++k) {
-      const std::int32_t seed = seedShift(k, N, seedCount);
-      evaluate(seed);
-      for (std::int32_t t = 1; t < searchSpan; ++t) {
-        const std::int32_t right = seed + t;
-        evaluate(right >= N ? right - N : right);
-        const std::int32_t left = seed - t;
-        evaluate(left < 0 ? left + N : left);
+    // Every shift is aligned once, however often the order visits it: a
+    // repeat has the same total, so it can only print its messages again.
+    const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
+    std::unique_ptr<double[]> doubled(new double[2 * cells]);
+    copyDoubledRows(cost, M, N, doubled.get());
+
+    // Until the accepted shift is aligned for its backtrace, the workspace
+    // holds the search's bookkeeping: a flag per shift in links, a total per
+    // shift and the rolling rows in acc.
+    std::int32_t* needed = workspace.links;
+    std::fill(needed, needed + N, 0);
+    forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) { needed[x] = 1; });
+    double* totals = workspace.acc;
+    computeWindowTotals(path, cost, DoubledRows{doubled.get(), M, N}, penalty, needed, totals,
+                        workspace.acc + N, cells - static_cast<std::size_t>(N));
+    doubled.reset();
+
+    // The messages and the acceptance in evaluation order, as if every
+    // evaluation had been aligned: strict-less acceptance, so of equal totals
+    // the first evaluated wins.
+    forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) {
+      const double windowTotal = totals[x];
+      if (windowTotal >= kAbortTotal) {
+        mexPrintf("Terminate without computing C,  T=%lf", windowTotal);
       }
-    }
+      if (windowTotal < *total) {
+        *total = windowTotal;
+        idBest = x;
+      }
+    });
     if (idBest == -1) mexPrintf("\n\tId_best=%d !!!!!!!\n", idBest);
   }
 
   const std::int32_t marker = unmatchedMarker(N);
-  if (idBest == -1) {
-    std::fill(match, match + M, marker);
-    return true;
-  }
-  std::memcpy(match, slots.get() + static_cast<std::size_t>(idBest) * M,
-              static_cast<std::size_t>(M) * sizeof(std::int32_t));
+  std::fill(match, match + M, marker);
+  if (idBest == -1) return true;
+
+  // The accepted shift alone is aligned again, with full tables, for its
+  // backtrace; its messages were printed at its evaluations.
+  fillWindowTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty, path);
+  if (!(*total >= kAbortTotal)) traceBack(workspace, match, M, N);
   for (std::int32_t i = 0; i < M; ++i) {
     if (match[i] < N) {
       const std::int32_t column = match[i] + idBest;

@@ -2,60 +2,32 @@
 
 #include <cstddef>
 
+#include "align_kernels.h"
+#include "dispatch/kernel_path.h"
 #include "host_print.h"
 
-bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
-               const double* cost, double penalty, std::int32_t M, std::int32_t N) {
-  double* acc = workspace.acc;
-  std::int32_t* links = workspace.links;
+void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
+                      KernelPath path) {
+#if defined(RINGMATCH_HAVE_AVX2)
+  // The AVX-512 path runs the AVX2 fill: every CPU with AVX-512 has AVX2.
+  if (path == KernelPath::kAvx2 || path == KernelPath::kAvx512) {
+    fillTablesAvx2(workspace, window, penalty);
+    return;
+  }
+#else
+  (void)path;
+#endif
+  fillTablesScalar(workspace, window, penalty);
+}
+
+std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
+                       std::int32_t N) {
   const std::ptrdiff_t rows = M;
-
-  acc[0] = cost[0];
-  links[0] = kLinkDiagonal;
-  for (std::int32_t j = 1; j < N; ++j) {
-    const std::ptrdiff_t cell = j * rows;
-    acc[cell] = (acc[cell - rows] + cost[cell]) + penalty;
-    links[cell] = kLinkRight;
-  }
-  for (std::int32_t i = 1; i < M; ++i) {
-    acc[i] = (cost[i] + acc[i - 1]) + penalty;
-    links[i] = kLinkDown;
-  }
-  for (std::int32_t i = 1; i < M; ++i) {
-    for (std::int32_t j = 1; j < N; ++j) {
-      const std::ptrdiff_t cell = i + j * rows;
-      const double here = cost[cell];
-      // The two penalised candidates are grouped differently on purpose; the
-      // grouping settles near-ties and must not be changed.
-      const double diagonal = acc[cell - rows - 1] + here;
-      const double down = (acc[cell - 1] + here) + penalty;
-      const double right = (penalty + here) + acc[cell - rows];
-      if (!(diagonal > down) && !(diagonal > right)) {
-        acc[cell] = diagonal;
-        links[cell] = kLinkDiagonal;
-      } else if (!(down > right)) {
-        acc[cell] = down;
-        links[cell] = kLinkDown;
-      } else {
-        acc[cell] = right;
-        links[cell] = kLinkRight;
-      }
-    }
-  }
-
-  const std::int32_t marker = unmatchedMarker(N);
-  for (std::int32_t i = 0; i < M; ++i) match[i] = marker;
-  *total = acc[(M - 1) + (N - 1) * rows];
-  if (*total >= kAbortTotal) {
-    mexPrintf("Terminate without computing C,  T=%lf", *total);
-    return false;
-  }
-
   std::int32_t i = M - 1;
   std::int32_t j = N - 1;
   while (i >= 0 && j >= 0) {
     match[i] = j;
-    const std::int32_t link = links[i + j * rows];
+    const std::int32_t link = workspace.links[i + j * rows];
     if (link == kLinkDiagonal) {
       --i;
       --j;
@@ -64,9 +36,27 @@ bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* tot
     } else if (link == kLinkRight) {
       --j;
     } else {
-      mexPrintf("links[pt1,pt2]=%d, FAILED!!", link);
-      return false;
+      return link;
     }
+  }
+  return 0;
+}
+
+bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
+               const double* cost, double penalty, std::int32_t M, std::int32_t N) {
+  fillWindowTables(workspace, RotatedWindow{cost, M, N, 0}, penalty, selectKernelPath());
+
+  const std::int32_t marker = unmatchedMarker(N);
+  for (std::int32_t i = 0; i < M; ++i) match[i] = marker;
+  *total = workspace.acc[(M - 1) + (N - 1) * static_cast<std::ptrdiff_t>(M)];
+  if (*total >= kAbortTotal) {
+    mexPrintf("Terminate without computing C,  T=%lf", *total);
+    return false;
+  }
+  const std::int32_t badLink = traceBack(workspace, match, M, N);
+  if (badLink != 0) {
+    mexPrintf("links[pt1,pt2]=%d, FAILED!!", badLink);
+    return false;
   }
   return true;
 }

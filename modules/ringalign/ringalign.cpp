@@ -61,7 +61,7 @@ void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       cyclicAlign(workspace, match.get(), &total, cost.data, penalty, M, N, seedCount, searchSpan);
     }
   } catch (const std::bad_alloc&) {
-    const double megabytes = static_cast<double>(cells) * (direct ? 12.0 : 32.0) / 1048576.0;
+    const double megabytes = static_cast<double>(cells) * (direct ? 12.0 : 28.0) / 1048576.0;
     throw CallError("outOfMemory",
                     "out of memory: aligning a %dx%d cost matrix needs about %.0f MB.", M, N,
                     megabytes);

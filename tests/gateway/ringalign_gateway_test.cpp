@@ -293,12 +293,12 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RingalignBadCalls, ::testing::ValuesIn(kBadCall
 
 TEST(RingalignGateway, FailedAllocationReleasesEverything) {
   ArrayPtr costIn = cost3x4(), penalty = half(), seeds = scalar(2);
-  // Direct path: acc, links, match. Search path: those, then the doubled cost and the slots.
+  // Direct path: acc, links, match. Search path: those, then the doubled cost.
   struct Case {
     const mxArray* seeds;
     int allocations;
   };
-  for (const Case& c : {Case{nullptr, 3}, Case{seeds.get(), 5}}) {
+  for (const Case& c : {Case{nullptr, 3}, Case{seeds.get(), 4}}) {
     for (int failing = 0; failing < c.allocations; ++failing) {
       std::vector<const mxArray*> inputs = {costIn.get(), penalty.get()};
       if (c.seeds) inputs.push_back(c.seeds);

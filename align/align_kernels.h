@@ -1,0 +1,84 @@
+#pragma once
+
+// The kernels behind warpAlign and cyclicAlign, one set per instruction-set
+// path. Every path evaluates the same recurrence with the same operations in
+// the same grouping, so tables and totals agree to the bit; the paths differ
+// only in the order in which they visit cells that do not depend on each other.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dispatch/kernel_path.h"
+#include "warp_align.h"
+
+// A window of the closed column sequence: its column j is column
+// (firstColumn + j) mod N of the M x N column-major cost matrix.
+struct RotatedWindow {
+  const double* cost;
+  std::int32_t M;
+  std::int32_t N;
+  std::int32_t firstColumn;  // 0 <= firstColumn < N
+};
+
+inline const double* windowColumn(const RotatedWindow& window, std::int32_t j) {
+  std::int32_t column = window.firstColumn + j;  // < 2N, no overflow
+  if (column >= window.N) column -= window.N;
+  return window.cost + static_cast<std::ptrdiff_t>(column) * window.M;
+}
+
+// Fills every cell of the tables (column-major, M rows) for the window, on the
+// kernels of the path.
+void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
+                      KernelPath path);
+
+// The backtrace of filled tables into match (rows it does not reach keep what
+// they held). Returns 0, or the first link code that is not 1, 2 or 3.
+std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
+                       std::int32_t N);
+
+// Fills every cell of the tables (column-major, M rows) for the window.
+void fillTablesScalar(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
+void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
+
+// The scalar pieces that the vector fill reuses at the edges; compiled without
+// vector flags. fillFirstRowAndColumn writes row 0 and column 0;
+// fillInteriorColumns writes rows 1 .. M-1 of the window columns
+// [begin, end), 1 <= begin, once row 0 and column begin - 1 are filled.
+void fillFirstRowAndColumn(const AlignWorkspace& workspace, const RotatedWindow& window,
+                           double penalty);
+void fillInteriorColumns(const AlignWorkspace& workspace, const RotatedWindow& window,
+                         double penalty, std::int32_t begin, std::int32_t end);
+
+// The shift search's copy of the cost matrix: M rows of 2N doubles, row i at
+// data + i * 2N, element (i, c) equal to cost(i, c mod N). The window of shift
+// x reads columns x .. x + N - 1 of every row, so consecutive shifts read
+// consecutive doubles.
+struct DoubledRows {
+  const double* data;
+  std::int32_t M;
+  std::int32_t N;
+};
+
+// The total of the window of one shift, keeping one rolling row of N doubles
+// (not touched when M == 1).
+double windowTotalScalar(const DoubledRows& rows, double penalty, std::int32_t shift,
+                         double* rollingRow);
+
+// Vector lanes of the AVX2 search: four consecutive shifts per group, up to
+// kAvx2MaxGroups groups interleaved.
+constexpr int kAvx2ShiftsPerGroup = 4;
+constexpr int kAvx2MaxGroups = 4;
+
+// Totals of the windows of the shifts firstShifts[g] + l, l = 0 .. 3, for the
+// groupCount (1 .. kAvx2MaxGroups) groups, written to totals[shift]. Each first
+// shift is at most N - 4. rollingRows: 4 * groupCount * N doubles, 32-byte
+// aligned. Requires N >= 4. candidatesNeverNaN, as candidatesNeverNaN()
+// reports it, allows a cheaper form of the same choice.
+void windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                      const std::int32_t* firstShifts, int groupCount, double* totals,
+                      double* rollingRows);
+
+// True when no candidate of any window can be NaN: neither a cost nor the
+// penalty is NaN, and all of them are >= 0 or all <= 0, so that no sum meets
+// infinities of both signs.
+bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty);
