@@ -94,7 +94,7 @@ void expectSame(const Result& fast, const Result& plain, bool tables) {
 }
 
 // Cost flavours: each stresses another part of the recurrence.
-enum class Flavour { kUniform, kTies, kSpecial, kAbort, kNegative };
+enum class Flavour { kUniform, kTies, kSignedZeros, kSpecial, kAbort, kNegative };
 
 const char* flavourName(Flavour flavour) {
   switch (flavour) {
@@ -102,6 +102,8 @@ const char* flavourName(Flavour flavour) {
       return "uniform";
     case Flavour::kTies:
       return "ties";
+    case Flavour::kSignedZeros:
+      return "signedZeros";
     case Flavour::kSpecial:
       return "special";
     case Flavour::kAbort:
@@ -127,6 +129,14 @@ std::vector<double> makeCost(Flavour flavour, int M, int N, std::mt19937_64& rng
       case Flavour::kTies:
         c = static_cast<double>(rng() % 4) * 0.5;  // exact ties everywhere
         break;
+      case Flavour::kSignedZeros: {
+        // Mostly -0: a sum stays -0 only while every addend is -0, so which
+        // of two tied zero candidates won shows in the total. All costs are
+        // >= 0, so the kernels' NaN-free choice runs.
+        const int pick = static_cast<int>(rng() % 16);
+        c = pick == 0 ? 1.0 : (pick == 1 ? 0.0 : -0.0);
+        break;
+      }
       case Flavour::kSpecial:
         c = rng() % 8 == 0 ? specials[rng() % (sizeof specials / sizeof specials[0])]
                            : (rng() % 2 ? kSubnormal * static_cast<double>(rng() % 5) : unit(rng));
@@ -148,6 +158,8 @@ double makePenalty(Flavour flavour, std::mt19937_64& rng) {
   switch (flavour) {
     case Flavour::kTies:
       return rng() % 2 ? 0.5 : 0.0;
+    case Flavour::kSignedZeros:
+      return rng() % 4 ? -0.0 : 0.0;
     case Flavour::kSpecial: {
       const double special[] = {kNaN, kInf, -kInf, kSubnormal, -0.0, 0.25};
       return special[rng() % 6];
@@ -169,8 +181,8 @@ const Shape kShapes[] = {{1, 1},  {1, 2},  {2, 1},  {1, 7},  {6, 1},   {2, 3},  
                          {3, 4},  {4, 5},  {5, 4},  {2, 9},  {9, 2},   {7, 7},   {5, 13},
                          {13, 5}, {8, 12}, {17, 6}, {6, 17}, {21, 21}, {33, 19}, {19, 33}};
 
-const Flavour kFlavours[] = {Flavour::kUniform, Flavour::kTies, Flavour::kSpecial, Flavour::kAbort,
-                             Flavour::kNegative};
+const Flavour kFlavours[] = {Flavour::kUniform, Flavour::kTies,  Flavour::kSignedZeros,
+                             Flavour::kSpecial, Flavour::kAbort, Flavour::kNegative};
 
 class AlignPaths : public ::testing::Test {
  protected:
