@@ -69,15 +69,25 @@ void computeWindowTotals(KernelPath path, const double* cost, const DoubledRows&
   const std::int32_t N = rows.N;
 #if defined(RINGMATCH_HAVE_AVX2)
   if ((path == KernelPath::kAvx2 || path == KernelPath::kAvx512) && N >= kAvx2ShiftsPerGroup) {
-    // Rolling rows of 32-byte vectors, as many groups as the scratch holds.
+    // Scratch of 32-byte vectors for as many groups as it holds.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(scratch);
     const std::size_t skip = ((32 - address % 32) % 32) / sizeof(double);
     const std::size_t usable = scratchDoubles > skip ? scratchDoubles - skip : 0;
-    const std::size_t perGroup = static_cast<std::size_t>(kAvx2ShiftsPerGroup) * N;
-    const int groups = static_cast<int>(std::min<std::size_t>(kAvx2MaxGroups, usable / perGroup));
+    // Blocks of columns when they fit, else one block of all N columns.
+    const auto groupsFitting = [&](std::int32_t block) {
+      int groups = kAvx2MaxGroups;
+      while (groups > 0 && avx2TotalsScratchDoubles(rows.M, N, groups, block) > usable) --groups;
+      return groups;
+    };
+    std::int32_t block = std::min(kAvx2BlockColumns, N);
+    int groups = groupsFitting(block);
+    if (groups < kAvx2MaxGroups && block < N && groupsFitting(N) > groups) {
+      block = N;
+      groups = groupsFitting(N);
+    }
     if (groups > 0) {
       const bool neverNaN = candidatesNeverNaN(cost, static_cast<std::size_t>(rows.M) * N, penalty);
-      double* rollingRows = scratch + skip;
+      double* alignedScratch = scratch + skip;
       std::int32_t firstShifts[kAvx2MaxGroups];
       int count = 0;
       for (std::int32_t x = 0; x < N;) {
@@ -90,12 +100,14 @@ void computeWindowTotals(KernelPath path, const double* cost, const DoubledRows&
         firstShifts[count++] = first;
         x = first + kAvx2ShiftsPerGroup;
         if (count == groups) {
-          windowTotalsAvx2(rows, penalty, neverNaN, firstShifts, count, totals, rollingRows);
+          windowTotalsAvx2(rows, penalty, neverNaN, firstShifts, count, totals, alignedScratch,
+                           block);
           count = 0;
         }
       }
       if (count > 0)
-        windowTotalsAvx2(rows, penalty, neverNaN, firstShifts, count, totals, rollingRows);
+        windowTotalsAvx2(rows, penalty, neverNaN, firstShifts, count, totals, alignedScratch,
+                         block);
       return;
     }
   }

@@ -1,0 +1,19 @@
+// warpAlign and cyclicAlign as the straightforward implementation: linked
+// with the ringalign gateway instead of the kernels, this gives the
+// ringalign_plain module that the side-by-side timing compares with ringalign.
+
+#include "align/cyclic_align.h"
+#include "align/warp_align.h"
+#include "reference/plain_align.h"
+
+bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
+               const double* cost, double penalty, std::int32_t M, std::int32_t N) {
+  return plain::warpAlign(workspace, match, total, cost, penalty, M, N);
+}
+
+bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
+                 const double* cost, double penalty, std::int32_t M, std::int32_t N,
+                 std::int32_t seedCount, std::int32_t searchSpan) {
+  return plain::cyclicAlign(workspace, match, total, cost, penalty, M, N, seedCount,
+                            searchSpan);
+}
