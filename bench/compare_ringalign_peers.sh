@@ -17,5 +17,6 @@ for module in "$build_dir/octave/ringalign.mex" "$build_dir/bench/octave/ringali
 done
 echo "ringalign module vs straightforward build, $(nproc) CPUs: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "kernel path: ${RINGMATCH_KERNEL_PATH:-default (best available)}"
-octave-cli --norc --no-history --no-window-system --eval \
+# Octave's BLAS threads spin while idle; neither module uses them.
+OPENBLAS_NUM_THREADS=1 octave-cli --norc --no-history --no-window-system --eval \
   "addpath('$build_dir/octave'); addpath('$build_dir/bench/octave'); addpath('bench'); ringalign_peer_timing($repetitions);"

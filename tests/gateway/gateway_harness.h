@@ -64,3 +64,7 @@ inline GatewayCall callGateway(MexEntry entry, int nlhs,
 void failArrayAllocationAfter(long allowed);
 // new[] allocations not yet released with delete[].
 long liveArrayAllocations();
+// Bytes held through new[]: now, and at most since resetPeakArrayBytes.
+std::size_t liveArrayBytes();
+void resetPeakArrayBytes();
+std::size_t peakArrayBytes();

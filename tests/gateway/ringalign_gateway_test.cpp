@@ -315,4 +315,32 @@ TEST(RingalignGateway, FailedAllocationReleasesEverything) {
   }
 }
 
+// The buffers of a call: 12 bytes per cell and 4 per row on the direct path,
+// at most 20 more per cell in a search, however many shifts it visits.
+TEST(RingalignGateway, PeakMemoryStaysWithinItsBound) {
+  const std::size_t M = 37, N = 53;
+  ArrayPtr costIn = doubleMatrix(M, N, sampleCost(M, N)), penalty = scalar(0.2);
+  ArrayPtr one = scalar(1), seeds = scalar(5), span = scalar(3), all = scalar(N);
+  struct Case {
+    const char* name;
+    std::vector<const mxArray*> parameters;
+    std::size_t bound;
+  };
+  const Case cases[] = {
+      {"direct", {one.get(), one.get()}, 12 * M * N + 4 * M},
+      {"fiveSeedsSpanThree", {seeds.get(), span.get()}, 32 * M * N + 4 * M},
+      {"everyShiftWithRepeats", {all.get(), all.get()}, 32 * M * N + 4 * M},
+  };
+  for (const Case& c : cases) {
+    std::vector<const mxArray*> inputs = {costIn.get(), penalty.get()};
+    inputs.insert(inputs.end(), c.parameters.begin(), c.parameters.end());
+    const std::size_t before = liveArrayBytes();
+    resetPeakArrayBytes();
+    const GatewayCall call = callGateway(mexFunction, 2, inputs);
+    ASSERT_FALSE(call.result.raised) << c.name;
+    EXPECT_LE(peakArrayBytes() - before, c.bound) << c.name;
+    EXPECT_EQ(liveArrayBytes(), before) << c.name;
+  }
+}
+
 }  // namespace
