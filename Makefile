@@ -55,6 +55,7 @@ bench:
 	@for program in $(BUILD_DIR)/bench/*_bench; do \
 	  echo "== $$program"; $$program $(BENCH_FLAGS) || exit 1; done
 	/usr/bin/python3 bench/compare_distance_peers.py --octave-dir $(BUILD_DIR)/octave $(PEER_FLAGS)
+	bench/compare_ringalign_peers.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

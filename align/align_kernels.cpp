@@ -107,14 +107,3 @@ double windowTotalScalar(const DoubledRows& rows, double penalty, std::int32_t s
   }
   return acc[N - 1];
 }
-
-bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty) {
-  // Bitwise and, not &&, so that the loop has no branch and vectorizes.
-  bool allAtLeastZero = penalty >= 0.0;
-  bool allAtMostZero = penalty <= 0.0;
-  for (std::size_t c = 0; c < cells; ++c) {
-    allAtLeastZero &= cost[c] >= 0.0;
-    allAtMostZero &= cost[c] <= 0.0;
-  }
-  return allAtLeastZero || allAtMostZero;
-}

@@ -77,7 +77,7 @@ constexpr std::int32_t kAvx2BlockColumns = 64;
 // shift is at most N - 4; requires N >= 4. The sweep runs in blocks of
 // blockColumns columns; scratch, 32-byte aligned, holds
 // avx2TotalsScratchDoubles(M, N, groupCount, blockColumns) doubles.
-// candidatesNeverNaN, as candidatesNeverNaN() reports it, allows a cheaper
+// candidatesNeverNaN, as candidatesNeverNaNAvx2 reports it, allows a cheaper
 // form of the same choice.
 void windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
                       const std::int32_t* firstShifts, int groupCount, double* totals,
@@ -95,4 +95,4 @@ inline std::size_t avx2TotalsScratchDoubles(std::int32_t M, std::int32_t N, int 
 // True when no candidate of any window can be NaN: neither a cost nor the
 // penalty is NaN, and all of them are >= 0 or all <= 0, so that no sum meets
 // infinities of both signs.
-bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty);
+bool candidatesNeverNaNAvx2(const double* cost, std::size_t cells, double penalty);

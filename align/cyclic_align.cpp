@@ -86,7 +86,8 @@ void computeWindowTotals(KernelPath path, const double* cost, const DoubledRows&
       groups = groupsFitting(N);
     }
     if (groups > 0) {
-      const bool neverNaN = candidatesNeverNaN(cost, static_cast<std::size_t>(rows.M) * N, penalty);
+      const bool neverNaN =
+          candidatesNeverNaNAvx2(cost, static_cast<std::size_t>(rows.M) * N, penalty);
       double* alignedScratch = scratch + skip;
       std::int32_t firstShifts[kAvx2MaxGroups];
       int count = 0;
