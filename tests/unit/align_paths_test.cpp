@@ -279,6 +279,47 @@ TEST_F(AlignPaths, PeriodicCostTiesGoToTheFirstEvaluated) {
   }
 }
 
+// The search takes a cheaper choice when no candidate can be NaN (costs and
+// penalty of one sign, no NaN). One spoiler anywhere, the last cells
+// included, must send it back to the general choice: a NaN, an infinity of
+// the other sign, or an infinite penalty of the other sign.
+TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
+  std::mt19937_64 rng(3);
+  // 42 and 45 cells leave 2 and 1 cells after the last full vector.
+  const Shape shapes[] = {{6, 7}, {9, 5}, {8, 8}};
+  for (KernelPath path : availablePaths()) {
+    forceKernelPath(path);
+    for (const Shape& shape : shapes) {
+      const int M = shape.M, N = shape.N, cells = M * N;
+      for (double sign : {1.0, -1.0}) {
+        std::vector<double> base(cells);
+        for (double& c : base) c = sign * (rng() % 9 == 0 ? kInf : static_cast<double>(rng() % 4));
+        for (int at : {0, cells / 2, cells - 3, cells - 2, cells - 1}) {
+          for (double spoiler : {kNaN, -sign * kInf}) {
+            std::vector<double> cost = base;
+            cost[at] = spoiler;
+            for (double penalty : {sign * 0.5, -sign * kInf}) {
+              SCOPED_TRACE(std::string(kernelPathName(path)) + " " + std::to_string(M) + "x" +
+                           std::to_string(N) + " sign " + std::to_string(sign) + " at " +
+                           std::to_string(at) + " spoiler " + std::to_string(spoiler) +
+                           " penalty " + std::to_string(penalty));
+              const Result fast =
+                  run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+                    return cyclicAlign(w, m, t, cost.data(), penalty, M, N, N, 1);
+                  });
+              const Result plain =
+                  run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+                    return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, N, 1);
+                  });
+              expectSame(fast, plain, false);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // N > 25000 puts the search bound above kAbortTotal: aborted windows compete,
 // print in order, and an accepted one leaves every row at the marker.
 TEST_F(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
