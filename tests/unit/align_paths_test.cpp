@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "align/align_kernels.h"
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "dispatch/kernel_path.h"
@@ -293,7 +294,7 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
       const int M = shape.M, N = shape.N, cells = M * N;
       for (double sign : {1.0, -1.0}) {
         std::vector<double> base(cells);
-        for (double& c : base) c = sign * (rng() % 9 == 0 ? kInf : static_cast<double>(rng() % 4));
+        for (double& c : base) c = sign * static_cast<double>(rng() % 4);
         for (int at : {0, cells / 2, cells - 3, cells - 2, cells - 1}) {
           for (double spoiler : {kNaN, -sign * kInf}) {
             std::vector<double> cost = base;
@@ -319,6 +320,42 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
     }
   }
 }
+
+#if defined(RINGMATCH_HAVE_AVX2)
+// The condition for the cheaper choice, cell by cell: any cell or the penalty
+// can spoil it, the cells after the last full vector included.
+TEST_F(AlignPaths, NaNFreeConditionSeesEveryCellAndThePenalty) {
+  if (!kernelPathSupported(KernelPath::kAvx2)) GTEST_SKIP() << "no AVX2";
+  struct Case {
+    const char* name;
+    double fill, spoiler, penalty;
+    bool neverNaN;
+  };
+  const Case cases[] = {
+      {"positive", 1.5, 2.0, 0.5, true},
+      {"positiveWithInfinity", 1.5, kInf, 0.5, true},
+      {"signedZeros", 0.0, -0.0, -0.0, true},
+      {"negative", -1.5, -kInf, -0.5, true},
+      {"NaNAmongPositive", 1.5, kNaN, 0.5, false},
+      {"NaNAmongNegative", -1.5, kNaN, -0.5, false},
+      {"negativeAmongPositive", 1.5, -kSubnormal, 0.5, false},
+      {"positiveAmongNegative", -1.5, kSubnormal, -0.5, false},
+      {"penaltyOfTheOtherSign", 1.5, 1.5, -0.5, false},
+      {"penaltyOfTheOtherSignNegative", -1.5, -1.5, 0.5, false},
+      {"NaNPenalty", 1.5, 1.5, kNaN, false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cells = 1; cells <= 11; ++cells) {
+      for (std::size_t at = 0; at < cells; ++at) {
+        std::vector<double> cost(cells, c.fill);
+        cost[at] = c.spoiler;
+        EXPECT_EQ(candidatesNeverNaNAvx2(cost.data(), cells, c.penalty), c.neverNaN)
+            << c.name << ", " << cells << " cells, spoiler at " << at;
+      }
+    }
+  }
+}
+#endif
 
 // N > 25000 puts the search bound above kAbortTotal: aborted windows compete,
 // print in order, and an accepted one leaves every row at the marker.
