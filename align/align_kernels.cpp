@@ -22,6 +22,58 @@ inline double chooseStep(double diagonal, double down, double right, std::int32_
   return right;
 }
 
+// The choice when no candidate can be NaN, without branches: the choice is a
+// coin toss on most inputs, and a mispredicted branch costs more than the
+// whole cell. right < down ? right : down is !(down > right) ? down : right,
+// and for ordered values that < diagonal ? that : diagonal makes the same
+// choice with the same ties (signed zeros compare equal in both).
+inline double chooseValueNeverNaN(double diagonal, double down, double right) {
+  const double downOrRight = right < down ? right : down;
+  return downOrRight < diagonal ? downOrRight : diagonal;
+}
+
+template <bool kNeverNaN>
+double windowTotalOfShift(const DoubledRows& rows, double penalty, std::int32_t shift,
+                          double* rollingRow) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  const double* cost = rows.data + shift;
+
+  double left = cost[0];
+  if (M == 1) {
+    for (std::int32_t j = 1; j < N; ++j) left = (left + cost[j]) + penalty;
+    return left;
+  }
+  double* acc = rollingRow;
+  acc[0] = left;
+  for (std::int32_t j = 1; j < N; ++j) {
+    left = (left + cost[j]) + penalty;
+    acc[j] = left;
+  }
+  for (std::int32_t i = 1; i < M; ++i) {
+    const double* here = cost + i * stride;
+    double upLeft = acc[0];
+    left = (here[0] + upLeft) + penalty;
+    acc[0] = left;
+    for (std::int32_t j = 1; j < N; ++j) {
+      const double up = acc[j];
+      const double diagonal = upLeft + here[j];
+      const double down = (up + here[j]) + penalty;
+      const double right = (penalty + here[j]) + left;
+      if (kNeverNaN) {
+        left = chooseValueNeverNaN(diagonal, down, right);
+      } else {
+        std::int32_t link;
+        left = chooseStep(diagonal, down, right, &link);
+      }
+      acc[j] = left;
+      upLeft = up;
+    }
+  }
+  return acc[N - 1];
+}
+
 }  // namespace
 
 void fillFirstRowAndColumn(const AlignWorkspace& workspace, const RotatedWindow& window,
@@ -71,39 +123,19 @@ void fillTablesScalar(const AlignWorkspace& workspace, const RotatedWindow& wind
   fillInteriorColumns(workspace, window, penalty, 1, window.N);
 }
 
-double windowTotalScalar(const DoubledRows& rows, double penalty, std::int32_t shift,
-                         double* rollingRow) {
-  const std::int32_t M = rows.M;
-  const std::int32_t N = rows.N;
-  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  const double* cost = rows.data + shift;
+double windowTotalScalar(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                         std::int32_t shift, double* rollingRow) {
+  return candidatesNeverNaN ? windowTotalOfShift<true>(rows, penalty, shift, rollingRow)
+                            : windowTotalOfShift<false>(rows, penalty, shift, rollingRow);
+}
 
-  double left = cost[0];
-  if (M == 1) {
-    for (std::int32_t j = 1; j < N; ++j) left = (left + cost[j]) + penalty;
-    return left;
+bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty) {
+  // Bitwise and, not &&: no branch per cell.
+  bool allAtLeastZero = penalty >= 0.0;
+  bool allAtMostZero = penalty <= 0.0;
+  for (std::size_t c = 0; c < cells; ++c) {
+    allAtLeastZero &= cost[c] >= 0.0;
+    allAtMostZero &= cost[c] <= 0.0;
   }
-  double* acc = rollingRow;
-  acc[0] = left;
-  for (std::int32_t j = 1; j < N; ++j) {
-    left = (left + cost[j]) + penalty;
-    acc[j] = left;
-  }
-  for (std::int32_t i = 1; i < M; ++i) {
-    const double* here = cost + i * stride;
-    double upLeft = acc[0];
-    left = (here[0] + upLeft) + penalty;
-    acc[0] = left;
-    for (std::int32_t j = 1; j < N; ++j) {
-      const double up = acc[j];
-      const double diagonal = upLeft + here[j];
-      const double down = (up + here[j]) + penalty;
-      const double right = (penalty + here[j]) + left;
-      std::int32_t link;
-      left = chooseStep(diagonal, down, right, &link);
-      acc[j] = left;
-      upLeft = up;
-    }
-  }
-  return acc[N - 1];
+  return allAtLeastZero || allAtMostZero;
 }

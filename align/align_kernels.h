@@ -59,10 +59,16 @@ struct DoubledRows {
   std::int32_t N;
 };
 
+// True when no candidate of any window can be NaN: neither a cost nor the
+// penalty is NaN, and all of them are >= 0 or all <= 0, so that no sum meets
+// infinities of both signs. The search kernels then make the same choice in a
+// cheaper form.
+bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty);
+
 // The total of the window of one shift, keeping one rolling row of N doubles
-// (not touched when M == 1).
-double windowTotalScalar(const DoubledRows& rows, double penalty, std::int32_t shift,
-                         double* rollingRow);
+// (not touched when M == 1). candidatesNeverNaN as candidatesNeverNaN() says.
+double windowTotalScalar(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                         std::int32_t shift, double* rollingRow);
 
 // Vector lanes of the AVX2 search: four consecutive shifts per group, up to
 // kAvx2MaxGroups groups interleaved.
@@ -77,8 +83,7 @@ constexpr std::int32_t kAvx2BlockColumns = 64;
 // shift is at most N - 4; requires N >= 4. The sweep runs in blocks of
 // blockColumns columns; scratch, 32-byte aligned, holds
 // avx2TotalsScratchDoubles(M, N, groupCount, blockColumns) doubles.
-// candidatesNeverNaN, as candidatesNeverNaNAvx2 reports it, allows a cheaper
-// form of the same choice.
+// candidatesNeverNaN as candidatesNeverNaN() says.
 void windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
                       const std::int32_t* firstShifts, int groupCount, double* totals,
                       double* scratch, std::int32_t blockColumns);
@@ -91,8 +96,3 @@ inline std::size_t avx2TotalsScratchDoubles(std::int32_t M, std::int32_t N, int 
   const std::size_t edge = N > blockColumns ? static_cast<std::size_t>(M) : 0;
   return (columns + edge) * kAvx2ShiftsPerGroup * static_cast<std::size_t>(groupCount);
 }
-
-// True when no candidate of any window can be NaN: neither a cost nor the
-// penalty is NaN, and all of them are >= 0 or all <= 0, so that no sum meets
-// infinities of both signs.
-bool candidatesNeverNaNAvx2(const double* cost, std::size_t cells, double penalty);

@@ -297,23 +297,3 @@ void windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNe
                                     blockColumns);
   }
 }
-
-bool candidatesNeverNaNAvx2(const double* cost, std::size_t cells, double penalty) {
-  // Lanes that fail x >= 0 or x <= 0; the unordered predicates fail NaN too.
-  const __m256d zero = _mm256_setzero_pd();
-  __m256d belowZero = _mm256_setzero_pd();
-  __m256d aboveZero = _mm256_setzero_pd();
-  std::size_t c = 0;
-  for (; c + 4 <= cells; c += 4) {
-    const __m256d x = _mm256_loadu_pd(cost + c);
-    belowZero = _mm256_or_pd(belowZero, _mm256_cmp_pd(x, zero, _CMP_NGE_UQ));
-    aboveZero = _mm256_or_pd(aboveZero, _mm256_cmp_pd(x, zero, _CMP_NLE_UQ));
-  }
-  bool allAtLeastZero = penalty >= 0.0 && _mm256_movemask_pd(belowZero) == 0;
-  bool allAtMostZero = penalty <= 0.0 && _mm256_movemask_pd(aboveZero) == 0;
-  for (; c < cells; ++c) {
-    allAtLeastZero = allAtLeastZero && cost[c] >= 0.0;
-    allAtMostZero = allAtMostZero && cost[c] <= 0.0;
-  }
-  return allAtLeastZero || allAtMostZero;
-}

@@ -63,9 +63,9 @@ void copyDoubledRows(const double* cost, std::int32_t M, std::int32_t N, double*
 
 // The totals of the shifts marked in `needed`, into totals[shift]. scratch
 // holds scratchDoubles doubles for the rolling rows.
-void computeWindowTotals(KernelPath path, const double* cost, const DoubledRows& rows,
-                         double penalty, const std::int32_t* needed, double* totals,
-                         double* scratch, std::size_t scratchDoubles) {
+void computeWindowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
+                         const std::int32_t* needed, double* totals, double* scratch,
+                         std::size_t scratchDoubles) {
   const std::int32_t N = rows.N;
 #if defined(RINGMATCH_HAVE_AVX2)
   if ((path == KernelPath::kAvx2 || path == KernelPath::kAvx512) && N >= kAvx2ShiftsPerGroup) {
@@ -86,8 +86,6 @@ void computeWindowTotals(KernelPath path, const double* cost, const DoubledRows&
       groups = groupsFitting(N);
     }
     if (groups > 0) {
-      const bool neverNaN =
-          candidatesNeverNaNAvx2(cost, static_cast<std::size_t>(rows.M) * N, penalty);
       double* alignedScratch = scratch + skip;
       std::int32_t firstShifts[kAvx2MaxGroups];
       int count = 0;
@@ -114,11 +112,10 @@ void computeWindowTotals(KernelPath path, const double* cost, const DoubledRows&
   }
 #else
   (void)path;
-  (void)cost;
   (void)scratchDoubles;
 #endif
   for (std::int32_t x = 0; x < N; ++x) {
-    if (needed[x]) totals[x] = windowTotalScalar(rows, penalty, x, scratch);
+    if (needed[x]) totals[x] = windowTotalScalar(rows, penalty, neverNaN, x, scratch);
   }
 }
 
@@ -150,7 +147,8 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
     std::fill(needed, needed + N, 0);
     forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) { needed[x] = 1; });
     double* totals = workspace.acc;
-    computeWindowTotals(path, cost, DoubledRows{doubled.get(), M, N}, penalty, needed, totals,
+    const bool neverNaN = candidatesNeverNaN(cost, cells, penalty);
+    computeWindowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
                         workspace.acc + N, cells - static_cast<std::size_t>(N));
     doubled.reset();
 

@@ -321,11 +321,9 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
   }
 }
 
-#if defined(RINGMATCH_HAVE_AVX2)
 // The condition for the cheaper choice, cell by cell: any cell or the penalty
-// can spoil it, the cells after the last full vector included.
-TEST_F(AlignPaths, NaNFreeConditionSeesEveryCellAndThePenalty) {
-  if (!kernelPathSupported(KernelPath::kAvx2)) GTEST_SKIP() << "no AVX2";
+// can spoil it.
+TEST(AlignKernels, NaNFreeConditionSeesEveryCellAndThePenalty) {
   struct Case {
     const char* name;
     double fill, spoiler, penalty;
@@ -349,13 +347,12 @@ TEST_F(AlignPaths, NaNFreeConditionSeesEveryCellAndThePenalty) {
       for (std::size_t at = 0; at < cells; ++at) {
         std::vector<double> cost(cells, c.fill);
         cost[at] = c.spoiler;
-        EXPECT_EQ(candidatesNeverNaNAvx2(cost.data(), cells, c.penalty), c.neverNaN)
+        EXPECT_EQ(candidatesNeverNaN(cost.data(), cells, c.penalty), c.neverNaN)
             << c.name << ", " << cells << " cells, spoiler at " << at;
       }
     }
   }
 }
-#endif
 
 // N > 25000 puts the search bound above kAbortTotal: aborted windows compete,
 // print in order, and an accepted one leaves every row at the marker.
