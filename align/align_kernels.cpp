@@ -76,6 +76,12 @@ double windowTotalOfShift(const DoubledRows& rows, double penalty, std::int32_t 
 
 }  // namespace
 
+const double* windowColumn(const RotatedWindow& window, std::int32_t j) {
+  std::int32_t column = window.firstColumn + j;  // < 2N, no overflow
+  if (column >= window.N) column -= window.N;
+  return window.cost + static_cast<std::ptrdiff_t>(column) * window.M;
+}
+
 void fillFirstRowAndColumn(const AlignWorkspace& workspace, const RotatedWindow& window,
                            double penalty) {
   double* acc = workspace.acc;

@@ -20,11 +20,10 @@ struct RotatedWindow {
   std::int32_t firstColumn;  // 0 <= firstColumn < N
 };
 
-inline const double* windowColumn(const RotatedWindow& window, std::int32_t j) {
-  std::int32_t column = window.firstColumn + j;  // < 2N, no overflow
-  if (column >= window.N) column -= window.N;
-  return window.cost + static_cast<std::ptrdiff_t>(column) * window.M;
-}
+// The cost column of window column j, 0 <= j < N. Not inline: the vector
+// files call it too, and an inline copy compiled with their flags could be
+// the one the linker keeps.
+const double* windowColumn(const RotatedWindow& window, std::int32_t j);
 
 // Fills every cell of the tables (column-major, M rows) for the window, on the
 // kernels of the path.
@@ -36,7 +35,7 @@ void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& wind
 std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
                        std::int32_t N);
 
-// Fills every cell of the tables (column-major, M rows) for the window.
+// fillWindowTables on the scalar and on the AVX2 path.
 void fillTablesScalar(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
 void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
 

@@ -1,7 +1,9 @@
 // AVX2 kernels. Compiled with -mavx2 -mfma and -ffp-contract=off: every add
-// below is a separate IEEE double add, as in the scalar recurrence. This file
-// instantiates no standard-library templates, so nothing compiled with these
-// flags can be merged into code that runs on CPUs without them.
+// below is one IEEE double add, as in the scalar recurrence (a few run on the
+// multiply-add unit as x * 1.0 + y, which is the same add; see exactAdd).
+// Everything here has internal linkage and no standard-library template is
+// instantiated, so no code compiled with these flags can be picked by the
+// linker for callers on CPUs without them.
 
 #include <immintrin.h>
 
