@@ -131,32 +131,48 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
   searchSpan = static_cast<std::int32_t>(
       std::min<std::int64_t>(searchSpan, static_cast<std::int64_t>(N) + 1));
 
+  // The shift whose window the workspace tables hold once the totals are
+  // known, -1 for none.
+  std::int32_t tablesShift = -1;
   if (seedCount < 1) {
     mexPrintf("\n\tId_best=%d !!!!!!!\n", idBest);
   } else {
     // Every shift is aligned once, however often the order visits it: a
     // repeat has the same total, so it can only print its messages again.
-    const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
-    std::unique_ptr<double[]> doubled(new double[2 * cells]);
-    copyDoubledRows(cost, M, N, doubled.get());
-
     // Until the accepted shift is aligned for its backtrace, the workspace
     // holds the search's bookkeeping: a flag per shift in links, a total per
     // shift and the rolling rows in acc.
     std::int32_t* needed = workspace.links;
     std::fill(needed, needed + N, 0);
-    forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) { needed[x] = 1; });
+    std::int32_t distinctShifts = 0;
+    std::int32_t lastShift = 0;
+    forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) {
+      if (needed[x]) return;
+      needed[x] = 1;
+      ++distinctShifts;
+      lastShift = x;
+    });
+    const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
     double* totals = workspace.acc;
-    const bool neverNaN = candidatesNeverNaN(cost, cells, penalty);
-    computeWindowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
-                        workspace.acc + N, cells - static_cast<std::size_t>(N));
-    doubled.reset();
+    double onlyTotal = 0.0;
+    if (distinctShifts == 1) {
+      // One shift: its full tables give its total and, if accepted, its backtrace.
+      fillWindowTables(workspace, RotatedWindow{cost, M, N, lastShift}, penalty, path);
+      onlyTotal = workspace.acc[cells - 1];
+      tablesShift = lastShift;
+    } else {
+      std::unique_ptr<double[]> doubled(new double[2 * cells]);
+      copyDoubledRows(cost, M, N, doubled.get());
+      const bool neverNaN = candidatesNeverNaN(cost, cells, penalty);
+      computeWindowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
+                          workspace.acc + N, cells - static_cast<std::size_t>(N));
+    }
 
     // The messages and the acceptance in evaluation order, as if every
     // evaluation had been aligned: strict-less acceptance, so of equal totals
     // the first evaluated wins.
     forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) {
-      const double windowTotal = totals[x];
+      const double windowTotal = distinctShifts == 1 ? onlyTotal : totals[x];
       if (windowTotal >= kAbortTotal) {
         mexPrintf("Terminate without computing C,  T=%lf", windowTotal);
       }
@@ -174,7 +190,9 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
 
   // The accepted shift alone is aligned again, with full tables, for its
   // backtrace; its messages were printed at its evaluations.
-  fillWindowTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty, path);
+  if (tablesShift != idBest) {
+    fillWindowTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty, path);
+  }
   if (!(*total >= kAbortTotal)) traceBack(workspace, match, M, N);
   for (std::int32_t i = 0; i < M; ++i) {
     if (match[i] < N) {
