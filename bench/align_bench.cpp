@@ -4,9 +4,11 @@
 // medians: the machine is shared.
 //
 // Names: <what>/<implementation>/<M>/<N>[/<seedCount>/<searchSpan>], with
-// implementation plain, scalar, avx2 (avx512 where the CPU has it). The
-// counter ns_per_shift_cell is the time per cell of each distinct shift
-// aligned (all M*N cells of each shift the search visits).
+// implementation plain, scalar or avx2. The counter time_per_shift_cell is
+// the time per cell of each distinct shift the search visits (M*N cells per
+// shift), printed in seconds with an SI prefix (p for picoseconds);
+// time_per_cell, for the direct path, per cell of the one window.
+// bench/align_bench_ratios.py turns the JSON output into ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -87,8 +89,8 @@ void directAlign(benchmark::State& state, int implementation, bool signedCosts) 
     benchmark::DoNotOptimize(total);
   }
   clearKernelPathForce();
-  state.counters["ns_per_cell"] = benchmark::Counter(
-      static_cast<double>(M) * N * 1e-9,
+  state.counters["time_per_cell"] = benchmark::Counter(
+      static_cast<double>(M) * N,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -113,8 +115,8 @@ void search(benchmark::State& state, int implementation, bool signedCosts) {
   clearKernelPathForce();
   const double cells =
       static_cast<double>(distinctShifts(N, seedCount, searchSpan)) * static_cast<double>(M) * N;
-  state.counters["ns_per_shift_cell"] = benchmark::Counter(
-      cells * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_shift_cell"] = benchmark::Counter(
+      cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void registerAll() {
@@ -122,16 +124,14 @@ void registerAll() {
     const char* name;
     int implementation;
   };
+  // The AVX-512 path runs ringalign's AVX2 kernels, so it is not listed.
   const Named implementations[] = {{"plain", kPlain},
                                    {"scalar", static_cast<int>(KernelPath::kScalar)},
-                                   {"avx2", static_cast<int>(KernelPath::kAvx2)},
-                                   {"avx512", static_cast<int>(KernelPath::kAvx512)}};
+                                   {"avx2", static_cast<int>(KernelPath::kAvx2)}};
   for (const Named& impl : implementations) {
     if (impl.implementation != kPlain &&
         !kernelPathSupported(static_cast<KernelPath>(impl.implementation)))
       continue;
-    // avx512 runs the AVX2 kernels of ringalign; skip it where it would repeat avx2.
-    if (impl.implementation == static_cast<int>(KernelPath::kAvx512)) continue;
     const bool scalar = impl.implementation == static_cast<int>(KernelPath::kScalar);
     const std::string suffix = std::string("/") + impl.name;
     for (bool signedCosts : {false, true}) {

@@ -70,7 +70,7 @@ function varargout = ringalign(varargin)
 %     ringalign:invalidSearchSpan  searchSpan is empty, complex, not numeric
 %                                  or logical, or NaN.
 %     ringalign:outOfMemory        the working buffers (about 12*M*N bytes,
-%                                  32*M*N with the search) or the outputs
+%                                  28*M*N with the search) or the outputs
 %                                  cannot be allocated; everything
 %                                  allocated is released first.
 %
