@@ -8,7 +8,7 @@ namespace {
 bool gForced = false;
 KernelPath gForcedPath = KernelPath::kScalar;
 
-bool cpuHasAvx2() {
+[[maybe_unused]] bool cpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -17,7 +17,7 @@ bool cpuHasAvx2() {
 #endif
 }
 
-bool cpuHasAvx512() {
+[[maybe_unused]] bool cpuHasAvx512() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   return cpuHasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&

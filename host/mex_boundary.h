@@ -80,10 +80,13 @@ void runGateway(const char* module, Body&& body) {
 // allocate one in its own way (Octave throws its error, the standalone host
 // std::bad_alloc, some hosts return null); every way becomes std::bad_alloc,
 // which runGateway raises as "<module>:outOfMemory".
+// The matrix is not zeroed: every gateway writes each element of its outputs
+// before storing them, and the host's zero-fill is a large part of a big call.
 inline mxArray* createOutputMatrix(std::size_t rows, std::size_t cols) {
   mxArray* array = nullptr;
   try {
-    array = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+    array = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols),
+                                        mxDOUBLE_CLASS, mxREAL);
   } catch (const std::exception&) {
     array = nullptr;
   }

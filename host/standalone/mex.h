@@ -42,6 +42,10 @@ extern "C" {
 // Creation. Contents start zeroed, as in MATLAB. Cell arrays hold no elements
 // here: the gateways only look at their class.
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity);
+// Contents are a poison pattern (a NaN no arithmetic produces), so a test
+// sees any element a gateway left unwritten.
+mxArray* mxCreateUninitNumericMatrix(mwSize m, mwSize n, mxClassID classId,
+                                     mxComplexity complexity);
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId,
                               mxComplexity complexity);
 mxArray* mxCreateLogicalArray(mwSize ndim, const mwSize* dims);

@@ -118,6 +118,19 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity complexity) {
   return createFull(2, dims, mxDOUBLE_CLASS, complexity == mxCOMPLEX);
 }
 
+mxArray* mxCreateUninitNumericMatrix(mwSize m, mwSize n, mxClassID classId,
+                                     mxComplexity complexity) {
+  const mwSize dims[2] = {m, n};
+  mxArray* array = createFull(2, dims, classId, complexity == mxCOMPLEX);
+  if (classId == mxDOUBLE_CLASS) {
+    // A quiet NaN with a payload that no arithmetic on the inputs produces.
+    const std::uint64_t poison = 0x7FF8DEADBEEF0BADull;
+    auto* data = static_cast<std::uint64_t*>(array->real.data);
+    for (std::size_t k = 0; k < m * n; ++k) data[k] = poison;
+  }
+  return array;
+}
+
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId,
                               mxComplexity complexity) {
   return createFull(ndim, dims, classId, complexity == mxCOMPLEX);
