@@ -66,7 +66,7 @@ double pickParameter() {
   return kValues[uniformInt(0, sizeof kValues / sizeof kValues[0] - 1)];
 }
 
-struct Spec {
+struct ArrayKind {
   mxClassID classId = mxDOUBLE_CLASS;
   bool complex = false;
   bool sparse = false;
@@ -161,29 +161,29 @@ void fill(void* data, mxClassID classId, const std::vector<double>& values) {
 // An input as both hosts build it; `values` and `imag` are what the case file
 // carries (a sparse array is written out dense).
 struct Input {
-  Spec spec;
+  ArrayKind kind;
   std::vector<double> values, imag;
   ArrayPtr array;
 };
 
-Input makeInput(const Spec& spec, bool nonNegative) {
+Input makeInput(const ArrayKind& kind, bool nonNegative) {
   Input input;
-  input.spec = spec;
-  const std::size_t count = countOf(spec.dims);
-  const bool hasData = spec.classId != mxCELL_CLASS && spec.classId != mxSTRUCT_CLASS &&
-                       spec.classId != mxFUNCTION_CLASS;
+  input.kind = kind;
+  const std::size_t count = countOf(kind.dims);
+  const bool hasData = kind.classId != mxCELL_CLASS && kind.classId != mxSTRUCT_CLASS &&
+                       kind.classId != mxFUNCTION_CLASS;
   if (hasData) {
-    input.values = valuesFor(spec.classId, count, nonNegative);
-    if (spec.complex) input.imag = valuesFor(spec.classId, count, false);
+    input.values = valuesFor(kind.classId, count, nonNegative);
+    if (kind.complex) input.imag = valuesFor(kind.classId, count, false);
   }
-  if (spec.sparse) {
+  if (kind.sparse) {
     // Octave drops stored zeros; the standalone array holds the same entries.
-    const mwSize m = spec.dims[0], n = spec.dims[1];
+    const mwSize m = kind.dims[0], n = kind.dims[1];
     for (double& v : input.values)
       if (chance(0.4)) v = 0.0;
     std::size_t stored = 0;
     for (double v : input.values) stored += v != 0.0;
-    input.array.reset(spec.classId == mxLOGICAL_CLASS ? mxCreateSparseLogicalMatrix(m, n, stored)
+    input.array.reset(kind.classId == mxLOGICAL_CLASS ? mxCreateSparseLogicalMatrix(m, n, stored)
                                                       : mxCreateSparse(m, n, stored, mxREAL));
     mwIndex* jc = mxGetJc(input.array.get());
     mwIndex* ir = mxGetIr(input.array.get());
@@ -199,77 +199,77 @@ Input makeInput(const Spec& spec, bool nonNegative) {
       }
     }
     jc[n] = nonZero.size();
-    fill(mxGetData(input.array.get()), spec.classId, nonZero);
+    fill(mxGetData(input.array.get()), kind.classId, nonZero);
     return input;
   }
-  switch (spec.classId) {
+  switch (kind.classId) {
     case mxLOGICAL_CLASS:
-      input.array.reset(mxCreateLogicalArray(spec.dims.size(), spec.dims.data()));
+      input.array.reset(mxCreateLogicalArray(kind.dims.size(), kind.dims.data()));
       break;
     case mxCHAR_CLASS:
-      input.array.reset(mxCreateCharArray(spec.dims.size(), spec.dims.data()));
+      input.array.reset(mxCreateCharArray(kind.dims.size(), kind.dims.data()));
       break;
     case mxCELL_CLASS:
-      input.array.reset(mxCreateCellArray(spec.dims.size(), spec.dims.data()));
+      input.array.reset(mxCreateCellArray(kind.dims.size(), kind.dims.data()));
       break;
     default:
-      input.array.reset(mxCreateNumericArray(spec.dims.size(), spec.dims.data(), spec.classId,
-                                             spec.complex ? mxCOMPLEX : mxREAL));
+      input.array.reset(mxCreateNumericArray(kind.dims.size(), kind.dims.data(), kind.classId,
+                                             kind.complex ? mxCOMPLEX : mxREAL));
       break;
   }
-  fill(mxGetData(input.array.get()), spec.classId, input.values);
-  fill(mxGetImagData(input.array.get()), spec.classId, input.imag);
+  fill(mxGetData(input.array.get()), kind.classId, input.values);
+  fill(mxGetImagData(input.array.get()), kind.classId, input.imag);
   return input;
 }
 
 // Mostly a real double matrix of the given shape; now and then another kind.
-Spec pickSpec(mwSize rows, mwSize cols, double otherKind) {
-  Spec spec;
-  spec.dims = {rows, cols};
-  if (!chance(otherKind)) return spec;
+ArrayKind pickArrayKind(mwSize rows, mwSize cols, double otherKind) {
+  ArrayKind kind;
+  kind.dims = {rows, cols};
+  if (!chance(otherKind)) return kind;
   static const mxClassID kClasses[] = {
       mxSINGLE_CLASS, mxINT8_CLASS,   mxUINT8_CLASS,  mxINT16_CLASS,    mxUINT16_CLASS,
       mxINT32_CLASS,  mxUINT32_CLASS, mxINT64_CLASS,  mxUINT64_CLASS,   mxLOGICAL_CLASS,
       mxCHAR_CLASS,   mxCELL_CLASS,   mxSTRUCT_CLASS, mxFUNCTION_CLASS, mxDOUBLE_CLASS};
   switch (uniformInt(0, 4)) {
     case 0:
-      spec.classId = kClasses[uniformInt(0, sizeof kClasses / sizeof kClasses[0] - 1)];
-      if (spec.classId == mxSTRUCT_CLASS || spec.classId == mxFUNCTION_CLASS) spec.dims = {1, 1};
+      kind.classId = kClasses[uniformInt(0, sizeof kClasses / sizeof kClasses[0] - 1)];
+      if (kind.classId == mxSTRUCT_CLASS || kind.classId == mxFUNCTION_CLASS) kind.dims = {1, 1};
       break;
     case 1:
-      spec.complex = true;
+      kind.complex = true;
       break;
     case 2:
-      spec.sparse = true;
-      if (chance(0.3)) spec.classId = mxLOGICAL_CLASS;
+      kind.sparse = true;
+      if (chance(0.3)) kind.classId = mxLOGICAL_CLASS;
       break;
     case 3:
-      spec.dims.push_back(static_cast<mwSize>(uniformInt(2, 3)));
+      kind.dims.push_back(static_cast<mwSize>(uniformInt(2, 3)));
       break;
     default:
-      spec.dims = {static_cast<mwSize>(uniformInt(0, 1) * uniformInt(0, 4)),
+      kind.dims = {static_cast<mwSize>(uniformInt(0, 1) * uniformInt(0, 4)),
                    static_cast<mwSize>(uniformInt(0, 1) * uniformInt(0, 4))};
       break;
   }
-  return spec;
+  return kind;
 }
 
 Input parameterInput() {
-  Spec spec;
-  spec.dims = {1, 1};
-  if (chance(0.1)) spec.dims = {static_cast<mwSize>(uniformInt(0, 2)), 2};
+  ArrayKind kind;
+  kind.dims = {1, 1};
+  if (chance(0.1)) kind.dims = {static_cast<mwSize>(uniformInt(0, 2)), 2};
   if (chance(0.15)) {
     static const mxClassID kClasses[] = {mxSINGLE_CLASS, mxINT8_CLASS,    mxINT32_CLASS,
                                          mxUINT64_CLASS, mxLOGICAL_CLASS, mxCHAR_CLASS,
                                          mxCELL_CLASS};
-    spec.classId = kClasses[uniformInt(0, sizeof kClasses / sizeof kClasses[0] - 1)];
+    kind.classId = kClasses[uniformInt(0, sizeof kClasses / sizeof kClasses[0] - 1)];
   } else if (chance(0.03)) {
-    spec.complex = true;
+    kind.complex = true;
   }
-  Input input = makeInput(spec, false);
-  if (spec.classId == mxDOUBLE_CLASS || spec.classId == mxSINGLE_CLASS) {
+  Input input = makeInput(kind, false);
+  if (kind.classId == mxDOUBLE_CLASS || kind.classId == mxSINGLE_CLASS) {
     for (double& v : input.values) v = pickParameter();
-    fill(mxGetData(input.array.get()), spec.classId, input.values);
+    fill(mxGetData(input.array.get()), kind.classId, input.values);
   }
   return input;
 }
@@ -284,13 +284,13 @@ std::vector<Input> makeCall(int& nlhs) {
   std::vector<Input> inputs;
   if (kRingalign) {
     const mwSize M = uniformInt(1, 6), N = uniformInt(1, 8);
-    if (nrhs > 0) inputs.push_back(makeInput(pickSpec(M, N, 0.1), true));
+    if (nrhs > 0) inputs.push_back(makeInput(pickArrayKind(M, N, 0.1), true));
     for (int k = 1; k < nrhs; ++k) inputs.push_back(parameterInput());
   } else {
     const mwSize d = uniformInt(0, 6), nA = uniformInt(0, 5), nB = uniformInt(0, 5);
     const mwSize dB = chance(0.1) ? uniformInt(0, 6) : d + uniformInt(0, 1) * uniformInt(0, 2);
-    if (nrhs > 0) inputs.push_back(makeInput(pickSpec(d, nA, 0.08), false));
-    if (nrhs > 1) inputs.push_back(makeInput(pickSpec(dB, nB, 0.08), false));
+    if (nrhs > 0) inputs.push_back(makeInput(pickArrayKind(d, nA, 0.08), false));
+    if (nrhs > 1) inputs.push_back(makeInput(pickArrayKind(dB, nB, 0.08), false));
     for (int k = 2; k < nrhs; ++k) inputs.push_back(parameterInput());
   }
   return inputs;
@@ -339,12 +339,12 @@ std::string hexOfValues(mxClassID classId, const std::vector<double>& values) {
 }
 
 void writeInput(std::FILE* file, const Input& input) {
-  std::fprintf(file, "arg %s %d %d %zu", mxGetClassName(input.array.get()), input.spec.complex,
-               input.spec.sparse, input.spec.dims.size());
-  for (mwSize d : input.spec.dims) std::fprintf(file, " %zu", d);
-  std::fprintf(file, "\nre %s\n", hexOfValues(input.spec.classId, input.values).c_str());
-  if (input.spec.complex)
-    std::fprintf(file, "im %s\n", hexOfValues(input.spec.classId, input.imag).c_str());
+  std::fprintf(file, "arg %s %d %d %zu", mxGetClassName(input.array.get()), input.kind.complex,
+               input.kind.sparse, input.kind.dims.size());
+  for (mwSize d : input.kind.dims) std::fprintf(file, " %zu", d);
+  std::fprintf(file, "\nre %s\n", hexOfValues(input.kind.classId, input.values).c_str());
+  if (input.kind.complex)
+    std::fprintf(file, "im %s\n", hexOfValues(input.kind.classId, input.imag).c_str());
 }
 
 }  // namespace

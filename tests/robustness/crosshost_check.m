@@ -106,12 +106,12 @@ function problem = compare (f, nlhs, args, expected)
 end
 
 function value = read_arg (fid)
-  spec = strsplit (fgetl (fid), ' ');
-  cls = spec{2};
-  is_complex = strcmp (spec{3}, '1');
-  is_sparse = strcmp (spec{4}, '1');
-  ndims = str2double (spec{5});
-  dims = cellfun (@str2double, spec(6:5 + ndims));
+  fields = strsplit (fgetl (fid), ' ');
+  cls = fields{2};
+  is_complex = strcmp (fields{3}, '1');
+  is_sparse = strcmp (fields{4}, '1');
+  ndims = str2double (fields{5});
+  dims = cellfun (@str2double, fields(6:5 + ndims));
   re = strsplit (fgetl (fid), ' ');
   if is_complex
     im = strsplit (fgetl (fid), ' ');
