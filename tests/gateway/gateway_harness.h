@@ -2,10 +2,14 @@
 
 // Building host arrays and calling a gateway through the standalone host.
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,3 +72,39 @@ long liveArrayAllocations();
 std::size_t liveArrayBytes();
 void resetPeakArrayBytes();
 std::size_t peakArrayBytes();
+
+// A call that must fail: its inputs (made afresh for each run), the outputs
+// requested, and the identifier's part after "<module>:".
+struct BadCall {
+  const char* name;
+  std::function<std::vector<ArrayPtr>()> inputs;
+  int nlhs;
+  const char* mnemonic;
+};
+
+inline void PrintTo(const BadCall& bad, std::ostream* out) { *out << bad.name; }
+
+// The inputs made by each maker in turn, for the tables of bad calls.
+template <class... Makers>
+std::vector<ArrayPtr> list(Makers... makers) {
+  std::vector<ArrayPtr> out;
+  (out.push_back(makers()), ...);
+  return out;
+}
+
+// The call raises "<module>:<mnemonic>" with a message that names the module,
+// stores nothing, prints nothing and leaves no array or buffer behind.
+inline void expectCleanError(MexEntry entry, const std::string& module, const BadCall& bad) {
+  const std::vector<ArrayPtr> owned = bad.inputs();
+  std::vector<const mxArray*> inputs;
+  for (const ArrayPtr& array : owned) inputs.push_back(array.get());
+  const long buffersBefore = liveArrayAllocations();
+  const GatewayCall call = callGateway(entry, bad.nlhs, inputs);
+  EXPECT_TRUE(call.result.raised);
+  EXPECT_EQ(call.result.identifier, module + ":" + bad.mnemonic);
+  EXPECT_EQ(call.result.message.rfind(module + ": ", 0), 0u) << call.result.message;
+  for (const ArrayPtr& slot : call.outputs) EXPECT_FALSE(slot);
+  EXPECT_EQ(call.leakedArrays, 0u);
+  EXPECT_EQ(liveArrayAllocations(), buffersBefore);
+  EXPECT_EQ(call.result.printed, "");
+}

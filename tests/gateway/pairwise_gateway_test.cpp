@@ -62,21 +62,7 @@ TEST(PairwiseGateway, ResultShapeAndUnchangedInputs) {
   }
 }
 
-struct BadCall {
-  const char* name;
-  std::function<std::vector<ArrayPtr>()> inputs;
-  int nlhs;
-  const char* mnemonic;
-};
-
 ArrayPtr matrix3x2() { return doubleMatrix(3, 2, randomValues(6, 3)); }
-
-template <class... Arrays>
-std::vector<ArrayPtr> list(Arrays... arrays) {
-  std::vector<ArrayPtr> out;
-  (out.push_back(arrays()), ...);
-  return out;
-}
 
 const BadCall kBadCalls[] = {
     {"noInputs", [] { return list(); }, 1, "notEnoughInputs"},
@@ -143,21 +129,10 @@ const BadCall kBadCalls[] = {
      1, "outOfMemory"},
 };
 
-void PrintTo(const BadCall& c, std::ostream* out) { *out << c.name; }
-
 class PairwiseBadCalls : public ::testing::TestWithParam<BadCall> {};
 
 TEST_P(PairwiseBadCalls, RaiseAnIdentifiedErrorAndLeaveNothingBehind) {
-  const BadCall& bad = GetParam();
-  const std::vector<ArrayPtr> owned = bad.inputs();
-  std::vector<const mxArray*> inputs;
-  for (const ArrayPtr& array : owned) inputs.push_back(array.get());
-  const GatewayCall call = callGateway(mexFunction, bad.nlhs, inputs);
-  EXPECT_TRUE(call.result.raised);
-  EXPECT_EQ(call.result.identifier, kModule + ":" + bad.mnemonic);
-  EXPECT_EQ(call.result.message.rfind(kModule + ": ", 0), 0u) << call.result.message;
-  for (const ArrayPtr& slot : call.outputs) EXPECT_FALSE(slot);
-  EXPECT_EQ(call.leakedArrays, 0u);
+  expectCleanError(mexFunction, kModule, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PairwiseBadCalls, ::testing::ValuesIn(kBadCalls),

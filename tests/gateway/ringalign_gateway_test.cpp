@@ -188,102 +188,68 @@ TEST(RingalignGateway, NaNCostsAndPenaltyTerminate) {
   }
 }
 
-struct BadCall {
-  const char* name;
-  std::function<std::vector<ArrayPtr>()> inputs;
-  int nlhs;
-  const char* identifier;
-};
-
 ArrayPtr cost3x4() { return doubleMatrix(3, 4, sampleCost(3, 4)); }
 ArrayPtr charArray() { return ArrayPtr(mxCreateCharArray(2, std::vector<mwSize>{1, 3}.data())); }
 ArrayPtr cellArray() { return ArrayPtr(mxCreateCellArray(2, std::vector<mwSize>{1, 1}.data())); }
 ArrayPtr complexScalar() { return numericArray(mxDOUBLE_CLASS, {1, 1}, mxCOMPLEX); }
 ArrayPtr empty() { return doubleMatrix(0, 0, {}); }
 
-template <class... Arrays>
-std::vector<ArrayPtr> list(Arrays... arrays) {
-  std::vector<ArrayPtr> out;
-  (out.push_back(arrays()), ...);
-  return out;
-}
-
 ArrayPtr half() { return scalar(0.5); }
 ArrayPtr nan() { return scalar(kNaN); }
 ArrayPtr two() { return scalar(2); }
 
 const BadCall kBadCalls[] = {
-    {"noInputs", [] { return list(); }, 1, "ringalign:notEnoughInputs"},
-    {"oneInput", [] { return list(cost3x4); }, 1, "ringalign:notEnoughInputs"},
-    {"threeOutputs", [] { return list(cost3x4, half); }, 3, "ringalign:tooManyOutputs"},
+    {"noInputs", [] { return list(); }, 1, "notEnoughInputs"},
+    {"oneInput", [] { return list(cost3x4); }, 1, "notEnoughInputs"},
+    {"threeOutputs", [] { return list(cost3x4, half); }, 3, "tooManyOutputs"},
     {"singleCost",
      [] {
        return list([] { return numericArray(mxSINGLE_CLASS, {2, 2}); }, half);
      },
-     2, "ringalign:invalidCost"},
+     2, "invalidCost"},
     {"int32Cost",
      [] {
        return list([] { return numericArray(mxINT32_CLASS, {2, 2}); }, half);
      },
-     2, "ringalign:invalidCost"},
+     2, "invalidCost"},
     {"complexCost",
      [] {
        return list([] { return numericArray(mxDOUBLE_CLASS, {2, 2}, mxCOMPLEX); }, half);
      },
-     2, "ringalign:invalidCost"},
+     2, "invalidCost"},
     {"sparseCost",
      [] { return list([] { return ArrayPtr(mxCreateSparse(2, 2, 1, mxREAL)); }, half); }, 2,
-     "ringalign:invalidCost"},
-    {"charCost", [] { return list(charArray, half); }, 2, "ringalign:invalidCost"},
-    {"cellCost", [] { return list(cellArray, half); }, 2, "ringalign:invalidCost"},
+     "invalidCost"},
+    {"charCost", [] { return list(charArray, half); }, 2, "invalidCost"},
+    {"cellCost", [] { return list(cellArray, half); }, 2, "invalidCost"},
     {"threeDimensionalCost",
      [] {
        return list([] { return numericArray(mxDOUBLE_CLASS, {2, 2, 2}); }, half);
      },
-     2, "ringalign:invalidCost"},
+     2, "invalidCost"},
     {"costWithoutRows", [] { return list([] { return doubleMatrix(0, 3, {}); }, half); }, 2,
-     "ringalign:emptyCost"},
+     "emptyCost"},
     {"costWithoutColumns", [] { return list([] { return doubleMatrix(3, 0, {}); }, half); }, 2,
-     "ringalign:emptyCost"},
+     "emptyCost"},
     {"costWithTooManyColumns",
-     [] { return list([] { return doubleMatrix(1, 536870912, {}); }, half); }, 2,
-     "ringalign:tooLarge"},
-    {"emptyPenalty", [] { return list(cost3x4, empty); }, 2, "ringalign:invalidPenalty"},
-    {"complexPenalty", [] { return list(cost3x4, complexScalar); }, 2, "ringalign:invalidPenalty"},
-    {"charPenalty", [] { return list(cost3x4, charArray); }, 2, "ringalign:invalidPenalty"},
-    {"cellPenalty", [] { return list(cost3x4, cellArray); }, 2, "ringalign:invalidPenalty"},
-    {"emptySeedCount", [] { return list(cost3x4, half, empty); }, 2, "ringalign:invalidSeedCount"},
-    {"complexSeedCount", [] { return list(cost3x4, half, complexScalar); }, 2,
-     "ringalign:invalidSeedCount"},
-    {"charSeedCount", [] { return list(cost3x4, half, charArray); }, 2,
-     "ringalign:invalidSeedCount"},
-    {"nanSeedCount", [] { return list(cost3x4, half, nan); }, 2, "ringalign:invalidSeedCount"},
-    {"emptySearchSpan", [] { return list(cost3x4, half, two, empty); }, 2,
-     "ringalign:invalidSearchSpan"},
-    {"cellSearchSpan", [] { return list(cost3x4, half, two, cellArray); }, 2,
-     "ringalign:invalidSearchSpan"},
-    {"nanSearchSpan", [] { return list(cost3x4, half, two, nan); }, 2,
-     "ringalign:invalidSearchSpan"},
+     [] { return list([] { return doubleMatrix(1, 536870912, {}); }, half); }, 2, "tooLarge"},
+    {"emptyPenalty", [] { return list(cost3x4, empty); }, 2, "invalidPenalty"},
+    {"complexPenalty", [] { return list(cost3x4, complexScalar); }, 2, "invalidPenalty"},
+    {"charPenalty", [] { return list(cost3x4, charArray); }, 2, "invalidPenalty"},
+    {"cellPenalty", [] { return list(cost3x4, cellArray); }, 2, "invalidPenalty"},
+    {"emptySeedCount", [] { return list(cost3x4, half, empty); }, 2, "invalidSeedCount"},
+    {"complexSeedCount", [] { return list(cost3x4, half, complexScalar); }, 2, "invalidSeedCount"},
+    {"charSeedCount", [] { return list(cost3x4, half, charArray); }, 2, "invalidSeedCount"},
+    {"nanSeedCount", [] { return list(cost3x4, half, nan); }, 2, "invalidSeedCount"},
+    {"emptySearchSpan", [] { return list(cost3x4, half, two, empty); }, 2, "invalidSearchSpan"},
+    {"cellSearchSpan", [] { return list(cost3x4, half, two, cellArray); }, 2, "invalidSearchSpan"},
+    {"nanSearchSpan", [] { return list(cost3x4, half, two, nan); }, 2, "invalidSearchSpan"},
 };
-
-void PrintTo(const BadCall& c, std::ostream* out) { *out << c.name; }
 
 class RingalignBadCalls : public ::testing::TestWithParam<BadCall> {};
 
 TEST_P(RingalignBadCalls, RaiseAnIdentifiedErrorAndLeaveNothingBehind) {
-  const BadCall& bad = GetParam();
-  const std::vector<ArrayPtr> owned = bad.inputs();
-  std::vector<const mxArray*> inputs;
-  for (const ArrayPtr& array : owned) inputs.push_back(array.get());
-  const long buffersBefore = liveArrayAllocations();
-  const GatewayCall call = callGateway(mexFunction, bad.nlhs, inputs);
-  EXPECT_TRUE(call.result.raised);
-  EXPECT_EQ(call.result.identifier, bad.identifier);
-  EXPECT_EQ(call.result.message.rfind("ringalign: ", 0), 0u) << call.result.message;
-  for (const ArrayPtr& slot : call.outputs) EXPECT_FALSE(slot);
-  EXPECT_EQ(call.leakedArrays, 0u);
-  EXPECT_EQ(liveArrayAllocations(), buffersBefore);
-  EXPECT_EQ(call.result.printed, "");
+  expectCleanError(mexFunction, "ringalign", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, RingalignBadCalls, ::testing::ValuesIn(kBadCalls),
