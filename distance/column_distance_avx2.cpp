@@ -62,6 +62,17 @@ inline __attribute__((always_inline)) void elementStep(__m256d aRow, const doubl
   }
 }
 
+// Elements k and k + 1 of the 4 columns of A: t0 = A(k, i), A(k+1, i),
+// A(k, i+2), A(k+1, i+2) and t1 the same for i+1 and i+3, so that the unpacks
+// of t0 and t1 give the rows A(k, i..i+3) and A(k+1, i..i+3).
+inline __attribute__((always_inline)) void loadRowPair(const double* const a[kLanes],
+                                                       std::int32_t k, __m256d& t0, __m256d& t1) {
+  t0 = _mm256_blend_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a[0] + k)),
+                       _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a[2] + k)), 0xC);
+  t1 = _mm256_blend_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a[1] + k)),
+                       _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a[3] + k)), 0xC);
+}
+
 // The sums of 4 columns of A (a[0..3]) against kColumnsB columns of B, stored
 // into D (nA rows) at rows i0 .. i0 + lanes - 1 of columns j0 .. j0 + kColumnsB - 1.
 template <bool kTent, int kColumnsB>
@@ -75,17 +86,23 @@ void sumBlock(const double* const a[kLanes], const double* const b[kColumnsB], s
   __m256d up = one;
   __m256d down = _mm256_set1_pd(static_cast<double>(d));
 
+  // The rows for k and k + 1 are loaded a pair of k ahead of their element
+  // steps, so that the loads and blends are done by the time the steps need
+  // them; loaded just before, they held the loop back by about an eighth.
   std::int32_t k = 0;
-  for (; k + 1 < d; k += 2) {
-    // t0 = A(k, i), A(k+1, i), A(k, i+2), A(k+1, i+2); t1 the same for i+1, i+3.
-    const __m256d t0 =
-        _mm256_blend_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a[0] + k)),
-                        _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a[2] + k)), 0xC);
-    const __m256d t1 =
-        _mm256_blend_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a[1] + k)),
-                        _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(a[3] + k)), 0xC);
+  if (d >= 2) {
+    __m256d t0, t1;
+    loadRowPair(a, 0, t0, t1);
+    for (; k + 3 < d; k += 2) {
+      const __m256d rowK = _mm256_unpacklo_pd(t0, t1);
+      const __m256d rowNext = _mm256_unpackhi_pd(t0, t1);
+      loadRowPair(a, k + 2, t0, t1);
+      elementStep<kTent, kColumnsB>(rowK, b, k, up, down, sums);
+      elementStep<kTent, kColumnsB>(rowNext, b, k + 1, up, down, sums);
+    }
     elementStep<kTent, kColumnsB>(_mm256_unpacklo_pd(t0, t1), b, k, up, down, sums);
     elementStep<kTent, kColumnsB>(_mm256_unpackhi_pd(t0, t1), b, k + 1, up, down, sums);
+    k += 2;
   }
   if (k < d) {
     elementStep<kTent, kColumnsB>(_mm256_setr_pd(a[0][k], a[1][k], a[2][k], a[3][k]), b, k, up,
