@@ -54,6 +54,8 @@ bench:
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	@for program in $(BUILD_DIR)/bench/*_bench; do \
 	  echo "== $$program"; $$program $(BENCH_FLAGS) || exit 1; done
+	@if [ -x $(BUILD_DIR)/bench/element_step_probe ]; then \
+	  echo "== $(BUILD_DIR)/bench/element_step_probe"; $(BUILD_DIR)/bench/element_step_probe; fi
 	/usr/bin/python3 bench/compare_distance_peers.py --octave-dir $(BUILD_DIR)/octave $(PEER_FLAGS)
 	bench/compare_ringalign_peers.sh $(BUILD_DIR)
 
