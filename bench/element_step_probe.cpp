@@ -46,92 +46,48 @@ void clearRegisters() {
           : PROBE_CLOBBERS);
 }
 
-double registersOnly(long rounds) {
-  const double start = seconds();
-  for (long i = 0; i < rounds; ++i)
-    asm volatile(
-        ".irp r,0,1,2,3,4,5,6,7\n\t"
-        "vsubpd %%ymm12, %%ymm9, %%ymm10\n\t"
-        "vandnpd %%ymm10, %%ymm11, %%ymm10\n\t"
-        "vfmadd231pd %%ymm8, %%ymm10, %%ymm\\r\n\t"
-        ".endr" ::"r"(operands)
-        : PROBE_CLOBBERS);
-  return (seconds() - start) / rounds;
-}
+// A function timing `rounds` turns of the assembly in BODY, in seconds per turn.
+// %0 points at A's rows, %1 at B's elements.
+#define PROBE_FUNCTION(name, BODY)                                            \
+  double name(long rounds) {                                                  \
+    const double start = seconds();                                           \
+    for (long i = 0; i < rounds; ++i)                                         \
+      asm volatile(BODY ::"r"(operands), "r"(operands + 8) : PROBE_CLOBBERS); \
+    return (seconds() - start) / rounds;                                      \
+  }
 
-double broadcastB(long rounds) {
-  const double start = seconds();
-  for (long i = 0; i < rounds; ++i)
-    asm volatile(
-        ".irp r,0,1,2,3,4,5,6,7\n\t"
-        "vbroadcastsd 8*\\r(%0), %%ymm10\n\t"
-        "vsubpd %%ymm10, %%ymm9, %%ymm10\n\t"
-        "vandnpd %%ymm10, %%ymm11, %%ymm10\n\t"
-        "vfmadd231pd %%ymm8, %%ymm10, %%ymm\\r\n\t"
-        ".endr" ::"r"(operands)
-        : PROBE_CLOBBERS);
-  return (seconds() - start) / rounds;
-}
-
-double memoryOperandB(long rounds) {
-  const double start = seconds();
-  for (long i = 0; i < rounds; ++i)
-    asm volatile(
-        ".irp r,0,1,2,3,4,5,6,7\n\t"
-        "vsubpd 32*\\r(%0), %%ymm9, %%ymm10\n\t"
-        "vandnpd %%ymm10, %%ymm11, %%ymm10\n\t"
-        "vfmadd231pd %%ymm8, %%ymm10, %%ymm\\r\n\t"
-        ".endr" ::"r"(operands)
-        : PROBE_CLOBBERS);
-  return (seconds() - start) / rounds;
-}
-
-// The 8 steps of one k against the A row in register ROW, B broadcast from memory.
-#define STEPS_OF_K(ROW)                       \
-  ".irp r,0,1,2,3,4,5,6,7\n\t"                \
-  "vbroadcastsd 8*\\r(%1), %%ymm10\n\t"       \
-  "vsubpd %%ymm10, " ROW                      \
-  ", %%ymm10\n\t"                             \
-  "vandnpd %%ymm10, %%ymm11, %%ymm10\n\t"     \
-  "vfmadd231pd %%ymm8, %%ymm10, %%ymm\\r\n\t" \
+// The 8 steps of one k, against the A row in register ROW; LOAD_B leaves B(k, j)
+// in ymm10 or is empty, and OPERAND_B is where the subtraction takes it from.
+#define STEPS_OF_K(ROW, LOAD_B, OPERAND_B)                         \
+  ".irp r,0,1,2,3,4,5,6,7\n\t" LOAD_B "vsubpd " OPERAND_B ", " ROW \
+  ", %%ymm10\n\t"                                                  \
+  "vandnpd %%ymm10, %%ymm11, %%ymm10\n\t"                          \
+  "vfmadd231pd %%ymm8, %%ymm10, %%ymm\\r\n\t"                      \
   ".endr\n\t"
+#define BROADCAST_B "vbroadcastsd 8*\\r(%1), %%ymm10\n\t"
 
-// Each turn is two k; the time returned is per k, 8 vector steps.
-double rowsJustBefore(long rounds) {
-  const double start = seconds();
-  for (long i = 0; i < rounds; ++i)
-    asm volatile(
-        "vbroadcastf128 0(%0), %%ymm13\n\t"
-        "vbroadcastf128 16(%0), %%ymm14\n\t"
-        "vblendpd $12, %%ymm14, %%ymm13, %%ymm13\n\t"
-        "vbroadcastf128 32(%0), %%ymm15\n\t"
-        "vbroadcastf128 48(%0), %%ymm14\n\t"
-        "vblendpd $12, %%ymm14, %%ymm15, %%ymm15\n\t"
-        "vunpcklpd %%ymm15, %%ymm13, %%ymm9\n\t"
-        "vunpckhpd %%ymm15, %%ymm13, %%ymm12\n\t" STEPS_OF_K("%%ymm9")
-            STEPS_OF_K("%%ymm12")::"r"(operands),
-        "r"(operands + 8)
-        : PROBE_CLOBBERS);
-  return (seconds() - start) / rounds / 2;
-}
+// The rows of A for two k from 4 columns, as the kernel builds them.
+#define BUILD_ROW_PAIR                          \
+  "vbroadcastf128 0(%0), %%ymm13\n\t"           \
+  "vbroadcastf128 16(%0), %%ymm14\n\t"          \
+  "vblendpd $12, %%ymm14, %%ymm13, %%ymm13\n\t" \
+  "vbroadcastf128 32(%0), %%ymm15\n\t"          \
+  "vbroadcastf128 48(%0), %%ymm14\n\t"          \
+  "vblendpd $12, %%ymm14, %%ymm15, %%ymm15\n\t"
+#define UNPACK_ROW_PAIR                    \
+  "vunpcklpd %%ymm15, %%ymm13, %%ymm9\n\t" \
+  "vunpckhpd %%ymm15, %%ymm13, %%ymm12\n\t"
 
-double rowsAhead(long rounds) {
-  const double start = seconds();
-  for (long i = 0; i < rounds; ++i)
-    asm volatile(
-        "vunpcklpd %%ymm15, %%ymm13, %%ymm9\n\t"
-        "vunpckhpd %%ymm15, %%ymm13, %%ymm12\n\t"
-        "vbroadcastf128 0(%0), %%ymm13\n\t"
-        "vbroadcastf128 16(%0), %%ymm14\n\t"
-        "vblendpd $12, %%ymm14, %%ymm13, %%ymm13\n\t"
-        "vbroadcastf128 32(%0), %%ymm15\n\t"
-        "vbroadcastf128 48(%0), %%ymm14\n\t"
-        "vblendpd $12, %%ymm14, %%ymm15, %%ymm15\n\t" STEPS_OF_K("%%ymm9")
-            STEPS_OF_K("%%ymm12")::"r"(operands),
-        "r"(operands + 8)
-        : PROBE_CLOBBERS);
-  return (seconds() - start) / rounds / 2;
-}
+PROBE_FUNCTION(registersOnly, STEPS_OF_K("%%ymm9", "", "%%ymm12"))
+PROBE_FUNCTION(broadcastB, STEPS_OF_K("%%ymm9", BROADCAST_B, "%%ymm10"))
+PROBE_FUNCTION(memoryOperandB, STEPS_OF_K("%%ymm9", "", "32*\\r(%1)"))
+PROBE_FUNCTION(rowsJustBefore,
+               BUILD_ROW_PAIR UNPACK_ROW_PAIR STEPS_OF_K("%%ymm9", BROADCAST_B, "%%ymm10")
+                   STEPS_OF_K("%%ymm12", BROADCAST_B, "%%ymm10"))
+// The rows unpacked here were built in the turn before.
+PROBE_FUNCTION(rowsAhead,
+               UNPACK_ROW_PAIR BUILD_ROW_PAIR STEPS_OF_K("%%ymm9", BROADCAST_B, "%%ymm10")
+                   STEPS_OF_K("%%ymm12", BROADCAST_B, "%%ymm10"))
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -143,34 +99,35 @@ double median(std::vector<double> values) {
 int main() {
   constexpr long kRounds = 4000000;
   constexpr int kRepeats = 7;
+  const struct {
+    const char* name;
+    double (*run)(long);
+    int instructionsPerTurn;
+    int kPerTurn;
+  } forms[] = {{"B in registers", registersOnly, 24, 1},
+               {"B broadcast", broadcastB, 32, 1},
+               {"B memory operand", memoryOperandB, 24, 1},
+               {"rows of A just before", rowsJustBefore, 72, 2},
+               {"rows of A a pair ahead", rowsAhead, 72, 2}};
+  constexpr int kForms = sizeof(forms) / sizeof(forms[0]);
+
   clearRegisters();
-  std::vector<double> cycle, registers, broadcast, memory, justBefore, ahead;
+  std::vector<double> cycle, perK[kForms];
   for (int r = 0; r < kRepeats; ++r) {  // the forms take turns, so noise hits all alike
     cycle.push_back(cycleTime(kRounds));
-    registers.push_back(registersOnly(kRounds));
-    broadcast.push_back(broadcastB(kRounds));
-    memory.push_back(memoryOperandB(kRounds));
-    justBefore.push_back(rowsJustBefore(kRounds));
-    ahead.push_back(rowsAhead(kRounds));
+    for (int f = 0; f < kForms; ++f) perK[f].push_back(forms[f].run(kRounds) / forms[f].kPerTurn);
   }
   const double c = median(cycle);
   std::printf("clock about %.2f GHz (dependent integer adds); medians of %d turns\n", 1e-9 / c,
               kRepeats);
   std::printf("%-24s %24s %22s %26s\n", "form", "cycles / 8 vector steps", "instructions / cycle",
               "G element steps/s at most");
-  const struct {
-    const char* name;
-    double seconds;
-    int instructions;
-  } rows[] = {{"B in registers", median(registers), 24},
-              {"B broadcast", median(broadcast), 32},
-              {"B memory operand", median(memory), 24},
-              {"rows of A just before", median(justBefore), 36},
-              {"rows of A a pair ahead", median(ahead), 36}};
-  for (const auto& row : rows) {
-    const double cycles = row.seconds / c;
-    std::printf("%-24s %24.2f %22.2f %26.2f\n", row.name, cycles, row.instructions / cycles,
-                32.0 / row.seconds * 1e-9);
+  for (int f = 0; f < kForms; ++f) {
+    const double secondsPerK = median(perK[f]);
+    const double cycles = secondsPerK / c;
+    std::printf("%-24s %24.2f %22.2f %26.2f\n", forms[f].name, cycles,
+                forms[f].instructionsPerTurn / forms[f].kPerTurn / cycles,
+                32.0 / secondsPerK * 1e-9);
   }
   return 0;
 }
