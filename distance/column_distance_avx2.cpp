@@ -151,6 +151,22 @@ void sweepGroups(const ColumnMatrix& A, const double* const b[kColumnsB], std::i
   }
 }
 
+using SweepFunction = void (*)(const ColumnMatrix&, const double* const*, std::int32_t,
+                               std::int32_t, std::int32_t, double*);
+
+// sweepGroups for a block of 1 to 8 columns of B, by the number of columns: the
+// last block of B is narrower when nB is not a multiple of 8.
+template <bool kTent>
+constexpr SweepFunction kSweepByColumns[kBlockColumnsB + 1] = {nullptr,
+                                                               sweepGroups<kTent, 1>,
+                                                               sweepGroups<kTent, 2>,
+                                                               sweepGroups<kTent, 3>,
+                                                               sweepGroups<kTent, 4>,
+                                                               sweepGroups<kTent, 5>,
+                                                               sweepGroups<kTent, 6>,
+                                                               sweepGroups<kTent, 7>,
+                                                               sweepGroups<kTent, 8>};
+
 template <bool kTent>
 void distanceMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   const std::int32_t d = A.rows;
@@ -165,32 +181,7 @@ void distanceMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D)
       const double* b[kBlockColumnsB];
       for (int q = 0; q < columns; ++q)
         b[q] = B.data + static_cast<std::ptrdiff_t>(j0 + q) * B.rows;
-      switch (columns) {
-        case 8:
-          sweepGroups<kTent, 8>(A, b, iBegin, iEnd, j0, D);
-          break;
-        case 7:
-          sweepGroups<kTent, 7>(A, b, iBegin, iEnd, j0, D);
-          break;
-        case 6:
-          sweepGroups<kTent, 6>(A, b, iBegin, iEnd, j0, D);
-          break;
-        case 5:
-          sweepGroups<kTent, 5>(A, b, iBegin, iEnd, j0, D);
-          break;
-        case 4:
-          sweepGroups<kTent, 4>(A, b, iBegin, iEnd, j0, D);
-          break;
-        case 3:
-          sweepGroups<kTent, 3>(A, b, iBegin, iEnd, j0, D);
-          break;
-        case 2:
-          sweepGroups<kTent, 2>(A, b, iBegin, iEnd, j0, D);
-          break;
-        default:
-          sweepGroups<kTent, 1>(A, b, iBegin, iEnd, j0, D);
-          break;
-      }
+      kSweepByColumns<kTent>[columns](A, b, iBegin, iEnd, j0, D);
     }
   }
 }
