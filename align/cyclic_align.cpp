@@ -68,7 +68,7 @@ void computeWindowTotals(KernelPath path, const DoubledRows& rows, double penalt
                          std::size_t scratchDoubles) {
   const std::int32_t N = rows.N;
 #if defined(RINGMATCH_HAVE_AVX2)
-  if ((path == KernelPath::kAvx2 || path == KernelPath::kAvx512) && N >= kAvx2ShiftsPerGroup) {
+  if (path == KernelPath::kAvx2 && N >= kAvx2ShiftsPerGroup) {
     // Scratch of 32-byte vectors for as many groups as it holds.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(scratch);
     const std::size_t skip = ((32 - address % 32) % 32) / sizeof(double);

@@ -8,16 +8,16 @@
 
 void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
                       KernelPath path) {
+  switch (path) {
 #if defined(RINGMATCH_HAVE_AVX2)
-  // The AVX-512 path runs the AVX2 fill: every CPU with AVX-512 has AVX2.
-  if (path == KernelPath::kAvx2 || path == KernelPath::kAvx512) {
-    fillTablesAvx2(workspace, window, penalty);
-    return;
-  }
-#else
-  (void)path;
+    case KernelPath::kAvx2:
+      fillTablesAvx2(workspace, window, penalty);
+      return;
 #endif
-  fillTablesScalar(workspace, window, penalty);
+    default:
+      fillTablesScalar(workspace, window, penalty);
+      return;
+  }
 }
 
 std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,

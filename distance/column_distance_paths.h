@@ -18,6 +18,6 @@ double tentDiffPair(const double* a, const double* b, std::int32_t d);
 void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
-// AVX2 + FMA, in column_distance_avx2.cpp. Also taken on AVX-512 machines.
+// AVX2 + FMA, in column_distance_avx2.cpp.
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);

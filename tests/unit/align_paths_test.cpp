@@ -29,7 +29,7 @@ const double kSubnormal = std::numeric_limits<double>::denorm_min();
 
 std::vector<KernelPath> availablePaths() {
   std::vector<KernelPath> paths;
-  for (KernelPath path : {KernelPath::kScalar, KernelPath::kAvx2, KernelPath::kAvx512}) {
+  for (KernelPath path : kKernelPaths) {
     if (kernelPathSupported(path)) paths.push_back(path);
   }
   return paths;

@@ -209,9 +209,7 @@ TEST_P(DistancePaths, NaNResultsKeepThePlainBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, DistancePaths,
-                         ::testing::Values(KernelPath::kScalar, KernelPath::kAvx2,
-                                           KernelPath::kAvx512),
+INSTANTIATE_TEST_SUITE_P(Paths, DistancePaths, ::testing::ValuesIn(kKernelPaths),
                          [](const ::testing::TestParamInfo<KernelPath>& info) {
                            return std::string(kernelPathName(info.param));
                          });
