@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "align/align_kernels.h"
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
+#include "align/window_totals.h"
 #include "dispatch/kernel_path.h"
 #include "reference/plain_align.h"
 #include "standalone_host.h"
