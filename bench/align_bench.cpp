@@ -21,7 +21,7 @@
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "dispatch/kernel_path.h"
-#include "reference/plain_align.h"
+#include "tests/reference/plain_align.h"
 
 // Messages are not timed.
 extern "C" int mexPrintf(const char*, ...) { return 0; }

@@ -1,4 +1,4 @@
-#include "kernel_path.h"
+#include "dispatch/kernel_path.h"
 
 #include <cstdlib>
 #include <cstring>

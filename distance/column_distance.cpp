@@ -1,10 +1,10 @@
-#include "column_distance.h"
+#include "distance/column_distance.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "../dispatch/kernel_path.h"
-#include "column_distance_paths.h"
+#include "dispatch/kernel_path.h"
+#include "distance/column_distance_paths.h"
 
 double absDiffPair(const double* a, const double* b, std::int32_t d) {
   double sum = 0.0;

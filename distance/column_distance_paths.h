@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "../host/column_matrix.h"
+#include "core/column_matrix.h"
 
 // The plain element sums of one pair of columns a and b of length d. The
 // vector paths call these for the few elements whose result is NaN, so that a

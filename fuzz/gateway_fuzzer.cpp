@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dispatch/kernel_path.h"
-#include "gateway_harness.h"
+#include "tests/gateway/gateway_harness.h"
 
 namespace {
 

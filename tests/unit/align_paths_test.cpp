@@ -16,8 +16,8 @@
 #include "align/warp_align.h"
 #include "align/window_totals.h"
 #include "dispatch/kernel_path.h"
-#include "reference/plain_align.h"
-#include "standalone_host.h"
+#include "host/standalone/standalone_host.h"
+#include "tests/reference/plain_align.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
-#include "reference/plain_distance.h"
+#include "tests/reference/plain_distance.h"
 
 namespace {
 
