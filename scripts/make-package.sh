@@ -26,7 +26,7 @@ cp -R "$root/toolbox/private" "$package/inst/"
 # host is for the tests only).
 (
   cd "$root"
-  find dispatch align distance modules -name '*.cpp' -o -name '*.h'
+  find core dispatch align distance modules -name '*.cpp' -o -name '*.h'
   find host -maxdepth 1 \( -name '*.h' -o -name 'mex_exports.map' \)
 ) | LC_ALL=C sort | tar -C "$root" -cf - --no-recursion -T - | tar -C "$package/src" -xf -
 
