@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps build test demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
+.PHONY: all deps build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
 
 all: build
 
@@ -23,6 +23,11 @@ $(BUILD_DIR)/CMakeCache.txt:
 
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The edit-test loop: build, the CTest suite and the include check.
+check: build
+	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
+	scripts/check-includes.sh
 
 # Everything: the unit, gateway and Octave tests (with the bad-call table and
 # the cross-host check), then the valgrind run, the sanitizer build and the

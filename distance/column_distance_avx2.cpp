@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "column_distance_paths.h"
+#include "distance/column_distance_paths.h"
 
 namespace {
 

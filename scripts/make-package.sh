@@ -22,7 +22,7 @@ cp "$root/toolbox/ringalign.m" "$root/toolbox/absdiff.m" "$root/toolbox/tentdiff
 # host is for the tests only).
 (
   cd "$root"
-  find dispatch align distance modules -name '*.cpp' -o -name '*.h'
+  find core dispatch align distance modules -name '*.cpp' -o -name '*.h'
   find host -maxdepth 1 \( -name '*.h' -o -name 'mex_exports.map' \)
 ) | LC_ALL=C sort | tar -C "$root" -cf - --no-recursion -T - | tar -C "$package/src" -xf -
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host_arrays.h"
+#include "tests/gateway/host_arrays.h"
 
 // Fails the next new[] after `allowed` successful ones, once; -1 disarms it.
 void failArrayAllocationAfter(long allowed);

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "standalone_host.h"
+#include "host/standalone/standalone_host.h"
 
 struct ArrayDeleter {
   void operator()(mxArray* array) const { mxDestroyArray(array); }

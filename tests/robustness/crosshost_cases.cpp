@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "host_arrays.h"
+#include "tests/gateway/host_arrays.h"
 
 namespace {
 
