@@ -33,6 +33,7 @@ check: build
 # the cross-host check), then the valgrind run, the sanitizer build and the
 # fuzzers (see docs/robustness.md).
 test: build
+	@scripts/ensure-deps.sh test
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory valgrind
 	$(MAKE) --no-print-directory sanitize
