@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost
+.PHONY: all deps build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
 
 all: build
 
@@ -111,3 +111,10 @@ badcalls: build
 	ctest --test-dir $(BUILD_DIR) -R octave_bad_calls --output-on-failure
 crosshost: build
 	ctest --test-dir $(BUILD_DIR) -R crosshost --output-on-failure
+
+# The unit and gateway tests built for every target and run natively, under
+# qemu-aarch64 or under Wine, each in build/platforms/<target>
+# (scripts/platforms.sh). PLATFORMS picks targets, e.g. PLATFORMS=linux-i686.
+PLATFORMS ?=
+platforms:
+	@PLATFORMS_DIR=$(BUILD_DIR)/platforms JOBS=$(JOBS) scripts/platforms.sh $(PLATFORMS)
