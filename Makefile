@@ -24,10 +24,10 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The edit-test loop: build, the CTest suite and the include check.
+# The edit-test loop (about a minute): build, then the CTest suite, which
+# holds the include and manifest checks (scripts/check-*.sh).
 check: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
-	scripts/check-includes.sh
 
 # Everything: the unit, gateway and Octave tests (with the bad-call table and
 # the cross-host check), then the valgrind run, the sanitizer build and the

@@ -16,7 +16,7 @@ package="$staging/ringmatch"
 mkdir -p "$package/inst" "$package/src"
 
 cp "$root/packaging/octave/DESCRIPTION" "$root/packaging/octave/INDEX" "$root/COPYING" "$package/"
-cp "$root/packaging/octave/Makefile" "$package/src/"
+cp "$root/packaging/octave/Makefile" "$root/modules.manifest" "$package/src/"
 cp "$root/toolbox/ringalign.m" "$root/toolbox/absdiff.m" "$root/toolbox/tentdiff.m" "$package/inst/"
 # The sources the modules are built from, in their folders (the standalone
 # host is for the tests only).

@@ -1,6 +1,6 @@
 % build_modules, the build that runs inside Octave or MATLAB without CMake:
 % its modules give exactly what the CMake-built ones give, and on a stand-in
-% source tree every file gets the flags its name and module call for.
+% source tree every file gets the flags that its manifest calls for.
 1;
 
 here = fileparts (mfilename ('fullpath'));
@@ -21,6 +21,12 @@ unwind_protect
   assert (isequaln (module_outputs (), expected), 'build_modules and CMake modules differ');
   rmpath (builtFolder);
 
+  % The stand-in tree's manifest takes its instruction-set lines from the
+  % project's, so that the probes check the rule the modules are built by.
+  isaLines = @(file) regexp (fileread (file), '(?m)^(ISAS|\w+_(ARCHS|DEFINE|FLAGS_\w+)) *=[^\r\n]*', 'match');
+  assert (isequal (isaLines (fullfile (here, 'probe_tree', 'modules.manifest')), ...
+                   isaLines (fullfile (here, '..', '..', 'modules.manifest'))), ...
+          'probe_tree/modules.manifest: instruction-set lines differ from the project''s');
   if ! isempty (regexp (computer (), '^(x86_64|amd64)', 'once'))
     probeFolder = fullfile (work, 'probe');
     addpath (toolboxFolder);
