@@ -11,17 +11,23 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost
+.PHONY: all deps configure build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost
 
 all: build
 
 deps:
 	@scripts/ensure-deps.sh build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# Configures build/ when it is new, and again whenever CMAKE_FLAGS are given,
+# so that new flags reach CMake (its cache keeps them for later builds).
+configure:
+ifneq ($(strip $(CMAKE_FLAGS)),)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+else
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+endif
 
-build: deps $(BUILD_DIR)/CMakeCache.txt
+build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The edit-test loop (about a minute): build, then the CTest suite, which
@@ -40,7 +46,7 @@ test: build
 
 demo:
 	@scripts/ensure-deps.sh build demo
-	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(OCTAVE_MODULES)
 	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'examples'); match_shapes('$(BUILD_DIR)/match_shapes.png');"
 
@@ -88,7 +94,8 @@ sanitize: deps
 fuzz: deps
 	@scripts/ensure-deps.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DRINGMATCH_FUZZ=ON -DRINGMATCH_TESTS=OFF -DRINGMATCH_OCTAVE=OFF -DRINGMATCH_MATLAB=OFF
+	  -DRINGMATCH_FUZZ=ON -DRINGMATCH_TESTS=OFF -DRINGMATCH_OCTAVE=OFF -DRINGMATCH_MATLAB=OFF \
+	  $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers.sh $(FUZZ_DIR)
 
