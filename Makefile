@@ -88,7 +88,7 @@ sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGMATCH_SANITIZE=ON \
 	  -DRINGMATCH_OCTAVE=OFF -DRINGMATCH_MATLAB=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) -j $(JOBS) --output-on-failure
+	$(SANITIZER_ENV) tests/robustness/sanitized_ctest.sh $(SANITIZE_DIR) $(JOBS)
 
 # Every libFuzzer target for FUZZ_SECONDS seconds; any finding fails.
 fuzz: deps
@@ -102,7 +102,8 @@ fuzz: deps
 # The Octave tests under valgrind memcheck; any error in a module frame fails.
 valgrind: build
 	@scripts/ensure-deps.sh valgrind
-	$(PYTHON) tests/robustness/valgrind_octave.py $(BUILD_DIR)/octave tests/octave $(BUILD_DIR)/valgrind
+	$(PYTHON) tests/robustness/valgrind_octave.py $(BUILD_DIR)/octave tests/octave $(BUILD_DIR)/valgrind \
+	  --jobs $(JOBS)
 
 # Parts of the ctest suite, on their own.
 badcalls: build
