@@ -4,7 +4,9 @@ function varargout = build_modules(outputFolder, sourceRoot)
 %   file, beside their help files, with the mex command of the running
 %   MATLAB or Octave; no CMake is needed. Then add that folder to the path.
 %   BUILD_MODULES(outputFolder) writes the modules into outputFolder
-%   (created if needed) and copies the help files beside them.
+%   (created if needed) and copies the help files beside them, with the
+%   shape-level functions CONTOURHIST, RINGMATCH and RINGMATCHALL and their
+%   private folder.
 %   BUILD_MODULES(outputFolder, sourceRoot) reads the sources from
 %   sourceRoot instead of the folder above this file.
 %   built = BUILD_MODULES(...) returns the paths of the three modules.
@@ -67,6 +69,17 @@ for m = 1:numel(names)
     copyfile(helpFile, outputFolder);
   end
   fprintf('build_modules: %s\n', built{m});
+end
+if ~strcmp(outputFolder, here)
+  % The shape-level functions, plain .m files, with their private functions.
+  for name = {'contourhist', 'ringmatch', 'ringmatchall'}
+    copyfile(fullfile(here, [name{1} '.m']), outputFolder);
+  end
+  privateFolder = fullfile(outputFolder, 'private');
+  if ~exist(privateFolder, 'dir')
+    mkdir(privateFolder);
+  end
+  copyfile(fullfile(here, 'private', '*.m'), privateFolder);
 end
 clear cleanup;
 if nargout > 0
