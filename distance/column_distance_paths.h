@@ -4,6 +4,7 @@
 // gives the plain loop's result bit for bit; absDiffMatrix and tentDiffMatrix
 // pick one per call through selectKernelPath().
 
+#include <cstddef>
 #include <cstdint>
 
 #include "../host/column_matrix.h"
@@ -21,3 +22,8 @@ void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
 // AVX2 + FMA, in column_distance_avx2.cpp. Also taken on AVX-512 machines.
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+
+// q[t] = x[t] / w[t] as the AVX2 tentdiff path computes it without the divider
+// (for x[t] = 0 or 2^-991 <= x[t] <= DBL_MAX and integer 1 <= w[t] <= 2^30),
+// for the tests that hold it against the division. Needs AVX2 and FMA.
+void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff_t n);
