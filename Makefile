@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps build test demo package bench clean sanitize fuzz valgrind badcalls crosshost
+.PHONY: all deps build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost
 
 all: build
 
@@ -24,10 +24,16 @@ $(BUILD_DIR)/CMakeCache.txt:
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The edit-test loop: build, the CTest suite and the include check.
+check: build
+	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
+	scripts/check-includes.sh
+
 # Everything: the unit, gateway and Octave tests (with the bad-call table and
 # the cross-host check), then the valgrind run, the sanitizer build and the
 # fuzzers (see docs/robustness.md).
 test: build
+	@scripts/ensure-deps.sh test
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory valgrind
 	$(MAKE) --no-print-directory sanitize

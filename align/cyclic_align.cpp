@@ -1,13 +1,14 @@
-#include "cyclic_align.h"
+#include "align/cyclic_align.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "align_kernels.h"
+#include "align/host_print.h"
+#include "align/window_tables.h"
+#include "align/window_totals.h"
 #include "dispatch/kernel_path.h"
-#include "host_print.h"
 
 std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount) {
   const std::int64_t product = static_cast<std::int64_t>(k) * N;
@@ -15,11 +16,12 @@ std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount) {
                                    0.5);
 }
 
+namespace {
+
+// The search bound kBoundPerColumn * N, formed without 32-bit overflow.
 double searchBound(std::int32_t N) {
   return static_cast<double>(static_cast<std::int64_t>(kBoundPerColumn) * N);
 }
-
-namespace {
 
 // Calls visit(shift) for every evaluation, in evaluation order: the seeds in
 // ascending order, each followed by its right and left neighbours at distance
@@ -58,64 +60,6 @@ void copyDoubledRows(const double* cost, std::int32_t M, std::int32_t N, double*
         }
       }
     }
-  }
-}
-
-// The totals of the shifts marked in `needed`, into totals[shift]. scratch
-// holds scratchDoubles doubles for the rolling rows.
-void computeWindowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
-                         const std::int32_t* needed, double* totals, double* scratch,
-                         std::size_t scratchDoubles) {
-  const std::int32_t N = rows.N;
-#if defined(RINGMATCH_HAVE_AVX2)
-  if ((path == KernelPath::kAvx2 || path == KernelPath::kAvx512) && N >= kAvx2ShiftsPerGroup) {
-    // Scratch of 32-byte vectors for as many groups as it holds.
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(scratch);
-    const std::size_t skip = ((32 - address % 32) % 32) / sizeof(double);
-    const std::size_t usable = scratchDoubles > skip ? scratchDoubles - skip : 0;
-    // Blocks of columns when they fit, else one block of all N columns.
-    const auto groupsFitting = [&](std::int32_t block) {
-      int groups = kAvx2MaxGroups;
-      while (groups > 0 && avx2TotalsScratchDoubles(rows.M, N, groups, block) > usable) --groups;
-      return groups;
-    };
-    std::int32_t block = std::min(kAvx2BlockColumns, N);
-    int groups = groupsFitting(block);
-    if (groups < kAvx2MaxGroups && block < N && groupsFitting(N) > groups) {
-      block = N;
-      groups = groupsFitting(N);
-    }
-    if (groups > 0) {
-      double* alignedScratch = scratch + skip;
-      std::int32_t firstShifts[kAvx2MaxGroups];
-      int count = 0;
-      for (std::int32_t x = 0; x < N;) {
-        if (!needed[x]) {
-          ++x;
-          continue;
-        }
-        // Four consecutive shifts from x, or the last four.
-        const std::int32_t first = std::min(x, N - kAvx2ShiftsPerGroup);
-        firstShifts[count++] = first;
-        x = first + kAvx2ShiftsPerGroup;
-        if (count == groups) {
-          windowTotalsAvx2(rows, penalty, neverNaN, firstShifts, count, totals, alignedScratch,
-                           block);
-          count = 0;
-        }
-      }
-      if (count > 0)
-        windowTotalsAvx2(rows, penalty, neverNaN, firstShifts, count, totals, alignedScratch,
-                         block);
-      return;
-    }
-  }
-#else
-  (void)path;
-  (void)scratchDoubles;
-#endif
-  for (std::int32_t x = 0; x < N; ++x) {
-    if (needed[x]) totals[x] = windowTotalScalar(rows, penalty, neverNaN, x, scratch);
   }
 }
 
@@ -164,8 +108,8 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
       std::unique_ptr<double[]> doubled(new double[2 * cells]);
       copyDoubledRows(cost, M, N, doubled.get());
       const bool neverNaN = candidatesNeverNaN(cost, cells, penalty);
-      computeWindowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
-                          workspace.acc + N, cells - static_cast<std::size_t>(N));
+      windowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
+                   workspace.acc + N, cells - static_cast<std::size_t>(N));
     }
 
     // The messages and the acceptance in evaluation order, as if every

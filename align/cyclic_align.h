@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "warp_align.h"
+#include "align/align_types.h"
 
 // The running best of a shift search starts at this many cost units per column.
 constexpr std::int32_t kBoundPerColumn = 4000;
@@ -28,6 +28,3 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
 // The k-th of seedCount evenly spaced seeds over N shifts: k*N/seedCount to the
 // nearest integer, a half going up. Requires 1 <= seedCount <= N, 0 <= k < seedCount.
 std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount);
-
-// The search bound kBoundPerColumn * N, formed without 32-bit overflow.
-double searchBound(std::int32_t N);

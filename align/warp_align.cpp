@@ -1,46 +1,10 @@
-#include "warp_align.h"
+#include "align/warp_align.h"
 
 #include <cstddef>
 
-#include "align_kernels.h"
+#include "align/host_print.h"
+#include "align/window_tables.h"
 #include "dispatch/kernel_path.h"
-#include "host_print.h"
-
-void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
-                      KernelPath path) {
-#if defined(RINGMATCH_HAVE_AVX2)
-  // The AVX-512 path runs the AVX2 fill: every CPU with AVX-512 has AVX2.
-  if (path == KernelPath::kAvx2 || path == KernelPath::kAvx512) {
-    fillTablesAvx2(workspace, window, penalty);
-    return;
-  }
-#else
-  (void)path;
-#endif
-  fillTablesScalar(workspace, window, penalty);
-}
-
-std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
-                       std::int32_t N) {
-  const std::ptrdiff_t rows = M;
-  std::int32_t i = M - 1;
-  std::int32_t j = N - 1;
-  while (i >= 0 && j >= 0) {
-    match[i] = j;
-    const std::int32_t link = workspace.links[i + j * rows];
-    if (link == kLinkDiagonal) {
-      --i;
-      --j;
-    } else if (link == kLinkDown) {
-      --i;
-    } else if (link == kLinkRight) {
-      --j;
-    } else {
-      return link;
-    }
-  }
-  return 0;
-}
 
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                const double* cost, double penalty, std::int32_t M, std::int32_t N) {

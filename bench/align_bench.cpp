@@ -21,7 +21,7 @@
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "dispatch/kernel_path.h"
-#include "reference/plain_align.h"
+#include "tests/reference/plain_align.h"
 
 // Messages are not timed.
 extern "C" int mexPrintf(const char*, ...) { return 0; }
@@ -89,9 +89,9 @@ void directAlign(benchmark::State& state, int implementation, bool signedCosts) 
     benchmark::DoNotOptimize(total);
   }
   clearKernelPathForce();
-  state.counters["time_per_cell"] = benchmark::Counter(
-      static_cast<double>(M) * N,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_cell"] =
+      benchmark::Counter(static_cast<double>(M) * N, benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 // A whole shift search.
@@ -124,15 +124,16 @@ void registerAll() {
     const char* name;
     int implementation;
   };
-  // The AVX-512 path runs ringalign's AVX2 kernels, so it is not listed.
-  const Named implementations[] = {{"plain", kPlain},
-                                   {"scalar", static_cast<int>(KernelPath::kScalar)},
-                                   {"avx2", static_cast<int>(KernelPath::kAvx2)}};
+  std::vector<Named> implementations = {{"plain", kPlain}};
+  for (KernelPath path : kKernelPaths) {
+    implementations.push_back({kernelPathName(path), static_cast<int>(path)});
+  }
   for (const Named& impl : implementations) {
     if (impl.implementation != kPlain &&
         !kernelPathSupported(static_cast<KernelPath>(impl.implementation)))
       continue;
-    const bool scalar = impl.implementation == static_cast<int>(KernelPath::kScalar);
+    const bool scalar = impl.implementation != kPlain &&
+                        !isVectorPath(static_cast<KernelPath>(impl.implementation));
     const std::string suffix = std::string("/") + impl.name;
     for (bool signedCosts : {false, true}) {
       const std::string costs = signedCosts ? "_signed" : "";

@@ -56,7 +56,7 @@ void shapes(benchmark::internal::Benchmark* bench) {
                                        {60, 500, 500},   {60, 100, 100},   {60, 9, 9},
                                        {3, 2, 3}};
   for (const auto& shape : shapeList) {
-    for (KernelPath path : {KernelPath::kScalar, KernelPath::kAvx2}) {
+    for (KernelPath path : kKernelPaths) {
       bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(path)});
     }
   }

@@ -4,7 +4,7 @@
 
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
-#include "reference/plain_align.h"
+#include "tests/reference/plain_align.h"
 
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                const double* cost, double penalty, std::int32_t M, std::int32_t N) {
@@ -14,6 +14,5 @@ bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* tot
 bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                  const double* cost, double penalty, std::int32_t M, std::int32_t N,
                  std::int32_t seedCount, std::int32_t searchSpan) {
-  return plain::cyclicAlign(workspace, match, total, cost, penalty, M, N, seedCount,
-                            searchSpan);
+  return plain::cyclicAlign(workspace, match, total, cost, penalty, M, N, seedCount, searchSpan);
 }

@@ -1,4 +1,4 @@
-#include "kernel_path.h"
+#include "dispatch/kernel_path.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,24 +17,18 @@ KernelPath gForcedPath = KernelPath::kScalar;
 #endif
 }
 
-[[maybe_unused]] bool cpuHasAvx512() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();
-  return cpuHasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl");
-#else
-  return false;
-#endif
+// The most preferred supported path.
+KernelPath bestPath() {
+  KernelPath best = KernelPath::kScalar;
+  for (KernelPath path : kKernelPaths) {
+    if (kernelPathSupported(path)) best = path;
+  }
+  return best;
 }
 
-KernelPath bestSupported(KernelPath wanted) {
-  if (wanted == KernelPath::kAvx512 && !kernelPathSupported(KernelPath::kAvx512)) {
-    wanted = KernelPath::kAvx2;
-  }
-  if (wanted == KernelPath::kAvx2 && !kernelPathSupported(KernelPath::kAvx2)) {
-    wanted = KernelPath::kScalar;
-  }
-  return wanted;
+// The path itself when supported, else the best supported one.
+KernelPath supportedOrBest(KernelPath wanted) {
+  return kernelPathSupported(wanted) ? wanted : bestPath();
 }
 
 }  // namespace
@@ -49,12 +43,6 @@ bool kernelPathSupported(KernelPath path) {
 #else
       return false;
 #endif
-    case KernelPath::kAvx512:
-#if defined(RINGMATCH_HAVE_AVX512)
-      return cpuHasAvx512();
-#else
-      return false;
-#endif
   }
   return false;
 }
@@ -62,16 +50,18 @@ bool kernelPathSupported(KernelPath path) {
 KernelPath selectKernelPath() {
   if (gForced) return gForcedPath;
   if (const char* named = std::getenv("RINGMATCH_KERNEL_PATH")) {
-    if (std::strcmp(named, "scalar") == 0) return KernelPath::kScalar;
-    if (std::strcmp(named, "avx2") == 0) return bestSupported(KernelPath::kAvx2);
-    if (std::strcmp(named, "avx512") == 0) return bestSupported(KernelPath::kAvx512);
+    for (KernelPath path : kKernelPaths) {
+      if (std::strcmp(named, kernelPathName(path)) == 0) return supportedOrBest(path);
+    }
+    // Kept for scripts written when an AVX-512 path was planned: the best path.
+    if (std::strcmp(named, "avx512") == 0) return bestPath();
   }
-  return bestSupported(KernelPath::kAvx512);
+  return bestPath();
 }
 
 void forceKernelPath(KernelPath path) {
   gForced = true;
-  gForcedPath = bestSupported(path);
+  gForcedPath = supportedOrBest(path);
 }
 
 void clearKernelPathForce() { gForced = false; }
@@ -82,8 +72,6 @@ const char* kernelPathName(KernelPath path) {
       return "scalar";
     case KernelPath::kAvx2:
       return "avx2";
-    case KernelPath::kAvx512:
-      return "avx512";
   }
   return "unknown";
 }

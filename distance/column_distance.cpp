@@ -1,10 +1,10 @@
-#include "column_distance.h"
+#include "distance/column_distance.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "../dispatch/kernel_path.h"
-#include "column_distance_paths.h"
+#include "dispatch/kernel_path.h"
+#include "distance/column_distance_paths.h"
 
 double absDiffPair(const double* a, const double* b, std::int32_t d) {
   double sum = 0.0;
@@ -56,24 +56,28 @@ void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
   }
 }
 
-// AVX-512 machines run the AVX2 kernels too: there is no AVX-512 kernel, since
-// no machine of this project could test one.
 void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  switch (selectKernelPath()) {
 #if defined(RINGMATCH_HAVE_AVX2)
-  if (selectKernelPath() != KernelPath::kScalar) {
-    absDiffMatrixAvx2(A, B, D);
-    return;
-  }
+    case KernelPath::kAvx2:
+      absDiffMatrixAvx2(A, B, D);
+      return;
 #endif
-  absDiffMatrixScalar(A, B, D);
+    default:
+      absDiffMatrixScalar(A, B, D);
+      return;
+  }
 }
 
 void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  switch (selectKernelPath()) {
 #if defined(RINGMATCH_HAVE_AVX2)
-  if (selectKernelPath() != KernelPath::kScalar) {
-    tentDiffMatrixAvx2(A, B, D);
-    return;
-  }
+    case KernelPath::kAvx2:
+      tentDiffMatrixAvx2(A, B, D);
+      return;
 #endif
-  tentDiffMatrixScalar(A, B, D);
+    default:
+      tentDiffMatrixScalar(A, B, D);
+      return;
+  }
 }

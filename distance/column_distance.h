@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../host/column_matrix.h"
+#include "core/column_matrix.h"
 
 // D(i, j) = sum over k = 0 .. d-1, left to right, of |A(k, i) - B(k, j)|, with
 // d = A.rows. D is nA x nB, column-major, written once per element in storage

@@ -32,7 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "column_distance_paths.h"
+#include "distance/column_distance_paths.h"
 #include "distance/tent_quotient.h"
 
 namespace {

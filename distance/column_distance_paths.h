@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../host/column_matrix.h"
+#include "core/column_matrix.h"
 
 // The plain element sums of one pair of columns a and b of length d. The
 // vector paths call these for the few elements whose result is NaN, so that a
@@ -19,7 +19,7 @@ double tentDiffPair(const double* a, const double* b, std::int32_t d);
 void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
-// AVX2 + FMA, in column_distance_avx2.cpp. Also taken on AVX-512 machines.
+// AVX2 + FMA, in column_distance_avx2.cpp.
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dispatch/kernel_path.h"
-#include "gateway_harness.h"
+#include "tests/gateway/gateway_harness.h"
 
 namespace {
 
@@ -464,8 +464,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t arraysBefore = liveArrayCount();
   const int nlhs = in.ConsumeIntegralInRange(0, 3);
   const int nrhs = in.ConsumeIntegralInRange(0, 6);
-  static const KernelPath kPaths[] = {KernelPath::kScalar, KernelPath::kAvx2, KernelPath::kAvx512};
-  forceKernelPath(in.PickValueInArray(kPaths));
+  forceKernelPath(in.PickValueInArray(kKernelPaths));
 
   std::vector<Input> inputs;
   for (int k = 0; k < nrhs; ++k) inputs.push_back(makeInput(in));

@@ -15,7 +15,7 @@
 #include <memory>
 #include <new>
 
-#include "column_matrix.h"
+#include "core/column_matrix.h"
 #include "mex.h"
 
 class CallError : public std::exception {

@@ -2,7 +2,7 @@
 
 // The gateway of the two column-distance modules: D = name(A, B).
 
-#include "mex_boundary.h"
+#include "host/mex_boundary.h"
 
 using PairwiseKernel = void (*)(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 

@@ -19,6 +19,12 @@ for purpose in "$@"; do
       need_command mkoctfile liboctave-dev
       need_file /usr/include/gtest/gtest.h libgtest-dev
       need_command python3 python3
+      ;;&
+    test)
+      # Octave's parallel package, for ringmatchall's serial-against-parallel test.
+      compgen -G '/usr/share/octave/packages/parallel-*' >/dev/null || missing+=(octave-parallel)
+      ;;
+    build)
       ;;
     valgrind)
       need_command valgrind valgrind

@@ -4,7 +4,9 @@ function varargout = build_modules(outputFolder, sourceRoot)
 %   file, beside their help files, with the mex command of the running
 %   MATLAB or Octave; no CMake is needed. Then add that folder to the path.
 %   BUILD_MODULES(outputFolder) writes the modules into outputFolder
-%   (created if needed) and copies the help files beside them.
+%   (created if needed) and copies the help files beside them, with the
+%   shape-level functions CONTOURHIST, RINGMATCH and RINGMATCHALL and their
+%   private folder.
 %   BUILD_MODULES(outputFolder, sourceRoot) reads the sources from
 %   sourceRoot instead of the folder above this file.
 %   built = BUILD_MODULES(...) returns the paths of the three modules.
@@ -16,10 +18,9 @@ function varargout = build_modules(outputFolder, sourceRoot)
 %   compared bit for bit, and the module is then linked.
 %
 %   Instruction-set files are chosen by name: *_avx2.cpp is compiled with
-%   -mavx2 -mfma, and *_avx512.cpp with -mavx512f -mavx512dq -mavx512vl
 %   -mavx2 -mfma. When a module has such files, all of its files are
-%   compiled with -DRINGMATCH_HAVE_AVX2 (or -DRINGMATCH_HAVE_AVX512), so
-%   that the module takes those paths at call time on a CPU that has them.
+%   compiled with -DRINGMATCH_HAVE_AVX2, so that the module takes that path
+%   at call time on a CPU that has it.
 %   On a host that is not x86-64 these files are left out, and the modules
 %   run their plain code, which gives the same results.
 %
@@ -67,6 +68,17 @@ for m = 1:numel(names)
   end
   fprintf('build_modules: %s\n', built{m});
 end
+if ~strcmp(outputFolder, here)
+  % The shape-level functions, plain .m files, with their private functions.
+  for name = {'contourhist', 'ringmatch', 'ringmatchall'}
+    copyfile(fullfile(here, [name{1} '.m']), outputFolder);
+  end
+  privateFolder = fullfile(outputFolder, 'private');
+  if ~exist(privateFolder, 'dir')
+    mkdir(privateFolder);
+  end
+  copyfile(fullfile(here, 'private', '*.m'), privateFolder);
+end
 clear cleanup;
 if nargout > 0
   varargout{1} = built;
@@ -86,27 +98,21 @@ if ~any(isGateway)
   error('build_modules:noGateway', 'build_modules: no C++ source found in %s.', gatewayFolder);
 end
 isAvx2 = ~cellfun('isempty', regexp(sources, '_avx2\.cpp$', 'once'));
-isAvx512 = ~cellfun('isempty', regexp(sources, '_avx512\.cpp$', 'once'));
 if ~host.x86_64
-  keep = ~(isAvx2 | isAvx512);
+  keep = ~isAvx2;
   sources = sources(keep);
   isGateway = isGateway(keep);
   isAvx2 = isAvx2(keep);
-  isAvx512 = isAvx512(keep);
 end
 
 defines = {};
 if any(isAvx2)
   defines{end + 1} = '-DRINGMATCH_HAVE_AVX2';
 end
-if any(isAvx512)
-  defines{end + 1} = '-DRINGMATCH_HAVE_AVX512';
-end
 % No fast-math and no contraction into fused multiply-adds: every path must
 % give what the plain code gives, to the bit.
 common = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
 avx2Flags = {'-mavx2', '-mfma'};
-avx512Flags = {'-mavx512f', '-mavx512dq', '-mavx512vl', '-mavx2', '-mfma'};
 
 mkdir(objectFolder);
 objects = {};
@@ -114,8 +120,6 @@ for k = find(~isGateway)
   flags = common;
   if isAvx2(k)
     flags = [common, avx2Flags];
-  elseif isAvx512(k)
-    flags = [common, avx512Flags];
   end
   objects{end + 1} = compileObject(sources{k}, flags, defines, objectFolder, k, host); %#ok<AGROW>
 end

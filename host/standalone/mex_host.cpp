@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone_host.h"
+#include "host/standalone/standalone_host.h"
 
 // Data is taken zeroed from calloc, which leaves the pages of a huge array
 // untouched until they are written, so tests can pass arrays with huge

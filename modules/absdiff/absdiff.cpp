@@ -1,7 +1,7 @@
 // D = absdiff(A, B)
 
-#include "../../distance/column_distance.h"
-#include "../../host/pairwise_gateway.h"
+#include "distance/column_distance.h"
+#include "host/pairwise_gateway.h"
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   runGateway("absdiff", [&] {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "../../align/cyclic_align.h"
-#include "../../align/warp_align.h"
-#include "../../host/mex_boundary.h"
+#include "align/cyclic_align.h"
+#include "align/warp_align.h"
+#include "host/mex_boundary.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "standalone_host.h"
+#include "host/standalone/standalone_host.h"
 
 struct ArrayDeleter {
   void operator()(mxArray* array) const { mxDestroyArray(array); }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "distance/column_distance.h"
-#include "gateway_harness.h"
+#include "tests/gateway/gateway_harness.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
-#include "gateway_harness.h"
+#include "tests/gateway/gateway_harness.h"
 
 namespace {
 

@@ -2,20 +2,20 @@ function check_probe_modules (folder)
   % The modules built from probe_tree/ report, per source file, the flags it
   % was compiled with and a*b + c as it computed it, which is exactly 0
   % unless contracted into a fused multiply-add. Checks them against the
-  % naming convention: *_avx2.cpp and *_avx512.cpp get their instruction-set
-  % flags, and every file of a module that has such files sees the defines.
+  % naming convention: *_avx2.cpp gets its instruction-set flags, and every
+  % file of a module that has such files sees the define.
   use_modules_in (folder);
   a = 1 + 2^-30;  b = 1 - 2^-30;  c = -1;
-  % Bits: 1 __AVX2__, 2 __FMA__, 4 AVX-512 F/DQ/VL, 8 RINGMATCH_HAVE_AVX2,
-  % 16 RINGMATCH_HAVE_AVX512. NaN: the CPU lacks that set, so it was not run.
+  % Bits: 1 __AVX2__, 2 __FMA__, 8 RINGMATCH_HAVE_AVX2. NaN: the CPU lacks
+  % that set, so it was not run.
   % ringalign has no instruction-set files: plain flags, no defines.
   assert (ringalign (a, b, c), zeros (3, 2));
-  %        dispatch  distance  _avx2  _avx512  gateway
-  flags = [24;       24;       27;    31;      24];
+  %        dispatch  distance  _avx2  gateway
+  flags = [8;        8;        11;    8];
   for name = {'absdiff', 'tentdiff'}
     out = feval (name{1}, a, b, c);
     ran = ! isnan (out(:, 1));
-    assert (ran([1 2 5]), true (3, 1));
+    assert (ran([1 2 4]), true (3, 1));
     assert (isequal (out(ran, 1), flags(ran)), '%s: flags per file', name{1});
     assert (isequal (out(ran, 2), zeros (nnz (ran), 1)), '%s: a*b + c per file', name{1});
   end

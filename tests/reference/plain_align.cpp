@@ -1,4 +1,4 @@
-#include "plain_align.h"
+#include "tests/reference/plain_align.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "plain_distance.h"
+#include "tests/reference/plain_distance.h"
 
 double plainAbsDiff(const double* a, const double* b, std::int32_t d) {
   double sum = 0.0;

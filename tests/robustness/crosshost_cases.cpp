@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "gateway_harness.h"
+#include "tests/gateway/gateway_harness.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "align/align_kernels.h"
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
+#include "align/window_totals.h"
 #include "dispatch/kernel_path.h"
-#include "reference/plain_align.h"
-#include "standalone_host.h"
+#include "host/standalone/standalone_host.h"
+#include "tests/reference/plain_align.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ const double kSubnormal = std::numeric_limits<double>::denorm_min();
 
 std::vector<KernelPath> availablePaths() {
   std::vector<KernelPath> paths;
-  for (KernelPath path : {KernelPath::kScalar, KernelPath::kAvx2, KernelPath::kAvx512}) {
+  for (KernelPath path : kKernelPaths) {
     if (kernelPathSupported(path)) paths.push_back(path);
   }
   return paths;

@@ -11,7 +11,7 @@
 
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
-#include "standalone_host.h"
+#include "host/standalone/standalone_host.h"
 
 namespace {
 

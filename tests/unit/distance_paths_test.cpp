@@ -13,7 +13,7 @@
 
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
-#include "reference/plain_distance.h"
+#include "tests/reference/plain_distance.h"
 
 namespace {
 
@@ -209,9 +209,7 @@ TEST_P(DistancePaths, NaNResultsKeepThePlainBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, DistancePaths,
-                         ::testing::Values(KernelPath::kScalar, KernelPath::kAvx2,
-                                           KernelPath::kAvx512),
+INSTANTIATE_TEST_SUITE_P(Paths, DistancePaths, ::testing::ValuesIn(kKernelPaths),
                          [](const ::testing::TestParamInfo<KernelPath>& info) {
                            return std::string(kernelPathName(info.param));
                          });

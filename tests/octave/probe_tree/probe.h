@@ -6,11 +6,9 @@
 #include "mex.h"
 
 enum {
-  kSawAvx2 = 1,        // __AVX2__
-  kSawFma = 2,         // __FMA__
-  kSawAvx512 = 4,      // __AVX512F__, __AVX512DQ__ and __AVX512VL__
-  kSawHaveAvx2 = 8,    // RINGMATCH_HAVE_AVX2
-  kSawHaveAvx512 = 16  // RINGMATCH_HAVE_AVX512
+  kSawAvx2 = 1,     // __AVX2__
+  kSawFma = 2,      // __FMA__
+  kSawHaveAvx2 = 8  // RINGMATCH_HAVE_AVX2
 };
 
 #if defined(__AVX2__)
@@ -23,32 +21,22 @@ enum {
 #else
 #define PROBE_FMA 0
 #endif
-#if defined(__AVX512F__) && defined(__AVX512DQ__) && defined(__AVX512VL__)
-#define PROBE_AVX512 kSawAvx512
-#else
-#define PROBE_AVX512 0
-#endif
 #if defined(RINGMATCH_HAVE_AVX2)
 #define PROBE_HAVE_AVX2 kSawHaveAvx2
 #else
 #define PROBE_HAVE_AVX2 0
 #endif
-#if defined(RINGMATCH_HAVE_AVX512)
-#define PROBE_HAVE_AVX512 kSawHaveAvx512
-#else
-#define PROBE_HAVE_AVX512 0
-#endif
 
 // Defines name(a, b, c, &product): the flags this file saw, and a * b + c as
 // this file computes it (it differs when contracted into a fused multiply-add).
-#define PROBE(name)                                                                     \
-  extern "C" int name(double a, double b, double c, double* product) {                  \
-    *product = a * b + c;                                                               \
-    return PROBE_AVX2 | PROBE_FMA | PROBE_AVX512 | PROBE_HAVE_AVX2 | PROBE_HAVE_AVX512; \
+#define PROBE(name)                                                    \
+  extern "C" int name(double a, double b, double c, double* product) { \
+    *product = a * b + c;                                              \
+    return PROBE_AVX2 | PROBE_FMA | PROBE_HAVE_AVX2;                   \
   }
 
 using ProbeFunction = int (*)(double, double, double, double*);
-enum ProbeIsa { kPlain, kAvx2, kAvx512 };
+enum ProbeIsa { kPlain, kAvx2 };
 struct ProbeEntry {
   ProbeFunction function;
   ProbeIsa isa;
@@ -65,11 +53,8 @@ inline void reportProbes(const ProbeEntry* entries, int count, mxArray* plhs[],
   double* data = mxGetPr(out);
   __builtin_cpu_init();
   const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") &&
-                      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
   for (int k = 0; k < count; ++k) {
-    const bool runs = entries[k].isa == kPlain || (entries[k].isa == kAvx2 && avx2) ||
-                      (entries[k].isa == kAvx512 && avx512);
+    const bool runs = entries[k].isa == kPlain || (entries[k].isa == kAvx2 && avx2);
     double product = 0.0;
     double flags = mxGetNaN();
     if (runs) {

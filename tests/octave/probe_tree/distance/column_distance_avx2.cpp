@@ -1,2 +1,2 @@
-#include "../probe.h"
+#include "probe.h"
 PROBE(probeDistanceAvx2)

@@ -1,5 +1,5 @@
 // out = ringalign(a, b, c): rows for dispatch/, align/ and this gateway.
-#include "../../probe.h"
+#include "probe.h"
 
 extern "C" int probeDispatch(double, double, double, double*);
 extern "C" int probeAlign(double, double, double, double*);

@@ -1,0 +1,98 @@
+// The table fill's dispatch, its portable kernel and edge pieces, and the
+// backtrace.
+
+#include "align/window_tables.h"
+
+#include <cstddef>
+
+#include "align/recurrence.h"
+#include "align/window_tables_paths.h"
+
+void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
+                      KernelPath path) {
+  switch (path) {
+#if defined(RINGMATCH_HAVE_AVX2)
+    case KernelPath::kAvx2:
+      fillTablesAvx2(workspace, window, penalty);
+      return;
+#endif
+    default:
+      fillTablesScalar(workspace, window, penalty);
+      return;
+  }
+}
+
+const double* windowColumn(const RotatedWindow& window, std::int32_t j) {
+  std::int32_t column = window.firstColumn + j;  // < 2N, no overflow
+  if (column >= window.N) column -= window.N;
+  return window.cost + static_cast<std::ptrdiff_t>(column) * window.M;
+}
+
+void fillFirstRowAndColumn(const AlignWorkspace& workspace, const RotatedWindow& window,
+                           double penalty) {
+  double* acc = workspace.acc;
+  std::int32_t* links = workspace.links;
+  const std::ptrdiff_t rows = window.M;
+  const double* first = windowColumn(window, 0);
+
+  acc[0] = first[0];
+  links[0] = kLinkDiagonal;
+  for (std::int32_t j = 1; j < window.N; ++j) {
+    const std::ptrdiff_t cell = j * rows;
+    acc[cell] = (acc[cell - rows] + windowColumn(window, j)[0]) + penalty;
+    links[cell] = kLinkRight;
+  }
+  for (std::int32_t i = 1; i < window.M; ++i) {
+    acc[i] = (first[i] + acc[i - 1]) + penalty;
+    links[i] = kLinkDown;
+  }
+}
+
+void fillInteriorColumns(const AlignWorkspace& workspace, const RotatedWindow& window,
+                         double penalty, std::int32_t begin, std::int32_t end) {
+  const std::ptrdiff_t rows = window.M;
+  for (std::int32_t j = begin; j < end; ++j) {
+    const double* cost = windowColumn(window, j);
+    double* acc = workspace.acc + j * rows;
+    const double* accLeft = acc - rows;
+    std::int32_t* links = workspace.links + j * rows;
+    double up = acc[0];
+    for (std::int32_t i = 1; i < window.M; ++i) {
+      const double here = cost[i];
+      const double diagonal = accLeft[i - 1] + here;
+      const double down = (up + here) + penalty;
+      const double right = (penalty + here) + accLeft[i];
+      up = chooseStep(diagonal, down, right, &links[i]);
+      acc[i] = up;
+    }
+  }
+}
+
+// Column by column: each column's cells are contiguous in the tables.
+void fillTablesScalar(const AlignWorkspace& workspace, const RotatedWindow& window,
+                      double penalty) {
+  fillFirstRowAndColumn(workspace, window, penalty);
+  fillInteriorColumns(workspace, window, penalty, 1, window.N);
+}
+
+std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
+                       std::int32_t N) {
+  const std::ptrdiff_t rows = M;
+  std::int32_t i = M - 1;
+  std::int32_t j = N - 1;
+  while (i >= 0 && j >= 0) {
+    match[i] = j;
+    const std::int32_t link = workspace.links[i + j * rows];
+    if (link == kLinkDiagonal) {
+      --i;
+      --j;
+    } else if (link == kLinkDown) {
+      --i;
+    } else if (link == kLinkRight) {
+      --j;
+    } else {
+      return link;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The tables of one window, filled on the kernels of a path, and their
+// backtrace. Every path evaluates the same recurrence with the same operations
+// in the same grouping, so the tables agree to the bit; the paths differ only
+// in the order in which they visit cells that do not depend on each other.
+
+#include <cstdint>
+
+#include "align/align_types.h"
+#include "dispatch/kernel_path.h"
+
+// Fills every cell of the tables (column-major, M rows) for the window, on the
+// kernels of the path.
+void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
+                      KernelPath path);
+
+// The backtrace of filled tables into match (rows it does not reach keep what
+// they held). Returns 0, or the first link code that is not 1, 2 or 3.
+std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
+                       std::int32_t N);

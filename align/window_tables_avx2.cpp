@@ -1,0 +1,153 @@
+// AVX2 kernel of the table fill. Compiled with -mavx2 -mfma and
+// -ffp-contract=off: every add below is one IEEE double add, as in the scalar
+// recurrence. Only fillTablesAvx2 has external linkage, and no standard-library
+// template is instantiated, so no code compiled with these flags can be picked
+// by the linker for callers on CPUs without them.
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "align/window_tables_paths.h"
+
+namespace {
+
+// The recurrence's choice in four lanes, exactly as the scalar branches make
+// it: the diagonal unless it is greater than the down or the right candidate,
+// then the down unless it is greater than the right. min_pd(right, down) is
+// right < down ? right : down, that is !(down > right) ? down : right, also for
+// NaN and signed zeros.
+inline __m256d chooseStep(__m256d diagonal, __m256d down, __m256d right, __m256d* diagonalLoses,
+                          __m256d* rightWins) {
+  *diagonalLoses = _mm256_or_pd(_mm256_cmp_pd(diagonal, down, _CMP_GT_OQ),
+                                _mm256_cmp_pd(diagonal, right, _CMP_GT_OQ));
+  *rightWins = _mm256_cmp_pd(down, right, _CMP_GT_OQ);
+  return _mm256_blendv_pd(diagonal, _mm256_min_pd(right, down), *diagonalLoses);
+}
+
+// Link codes 1, 2, 3 of four lanes as 32-bit integers: 1 - loses - (loses & rightWins)
+// with the masks as 64-bit -1 / 0.
+inline __m128i linkCodes(__m256d diagonalLoses, __m256d rightWins) {
+  const __m256i loses = _mm256_castpd_si256(diagonalLoses);
+  const __m256i right = _mm256_and_si256(loses, _mm256_castpd_si256(rightWins));
+  const __m256i codes =
+      _mm256_sub_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(kLinkDiagonal), loses), right);
+  const __m256i packed =
+      _mm256_permutevar8x32_epi32(codes, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0));
+  return _mm256_castsi256_si128(packed);
+}
+
+// A strip of four window columns j0 .. j0 + 3, filled along its anti-diagonals:
+// at step t lane k computes cell (t - k + 1, j0 + k). Every lane's predecessors
+// are then a step old: up is its own previous result, left the previous result
+// of the lane before it (lane 0 reads column j0 - 1 from the table), and the
+// diagonal the left of the previous step. Lanes outside rows 1 .. M - 1 compute
+// values that nothing reads; before its first row a lane keeps its row-0 value,
+// which the next lane still needs.
+struct Strip {
+  const double* cost[4];  // cost[k] + r is cost(r, j0 + k)
+  double* acc[4];
+  std::int32_t* links[4];
+  const double* accBefore;  // column j0 - 1 of acc
+};
+
+template <bool kEdge>
+inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m256d penalty,
+                      __m256d* previous, __m256d* previousLeft) {
+  std::int32_t row[4];
+  for (int k = 0; k < 4; ++k) row[k] = t - k + 1;
+  std::int32_t readRow[4];
+  std::int32_t leftRow = t + 1;
+  for (int k = 0; k < 4; ++k) readRow[k] = row[k];
+  if (kEdge) {
+    // Inactive lanes read a cell that exists; their results are not stored.
+    for (int k = 0; k < 4; ++k) readRow[k] = row[k] < 0 ? 0 : (row[k] >= M ? M - 1 : row[k]);
+    if (leftRow >= M) leftRow = M - 1;
+  }
+  const __m256d here = _mm256_set_pd(strip.cost[3][readRow[3]], strip.cost[2][readRow[2]],
+                                     strip.cost[1][readRow[1]], strip.cost[0][readRow[0]]);
+  const __m256d up = *previous;
+  const __m256d left = _mm256_blend_pd(_mm256_permute4x64_pd(up, _MM_SHUFFLE(2, 1, 0, 3)),
+                                       _mm256_broadcast_sd(strip.accBefore + leftRow), 0x1);
+  const __m256d diagonal = _mm256_add_pd(*previousLeft, here);
+  const __m256d down = _mm256_add_pd(_mm256_add_pd(up, here), penalty);
+  const __m256d right = _mm256_add_pd(_mm256_add_pd(penalty, here), left);
+  __m256d diagonalLoses, rightWins;
+  __m256d value = chooseStep(diagonal, down, right, &diagonalLoses, &rightWins);
+  const __m128i codes = linkCodes(diagonalLoses, rightWins);
+
+  const __m128d low = _mm256_castpd256_pd128(value);
+  const __m128d high = _mm256_extractf128_pd(value, 1);
+  if (!kEdge) {
+    _mm_store_sd(strip.acc[0] + row[0], low);
+    _mm_storeh_pd(strip.acc[1] + row[1], low);
+    _mm_store_sd(strip.acc[2] + row[2], high);
+    _mm_storeh_pd(strip.acc[3] + row[3], high);
+    strip.links[0][row[0]] = _mm_cvtsi128_si32(codes);
+    strip.links[1][row[1]] = _mm_extract_epi32(codes, 1);
+    strip.links[2][row[2]] = _mm_extract_epi32(codes, 2);
+    strip.links[3][row[3]] = _mm_extract_epi32(codes, 3);
+  } else {
+    const bool active[4] = {row[0] >= 1 && row[0] < M, row[1] >= 1 && row[1] < M,
+                            row[2] >= 1 && row[2] < M, row[3] >= 1 && row[3] < M};
+    if (active[0]) _mm_store_sd(strip.acc[0] + row[0], low);
+    if (active[1]) _mm_storeh_pd(strip.acc[1] + row[1], low);
+    if (active[2]) _mm_store_sd(strip.acc[2] + row[2], high);
+    if (active[3]) _mm_storeh_pd(strip.acc[3] + row[3], high);
+    if (active[0]) strip.links[0][row[0]] = _mm_cvtsi128_si32(codes);
+    if (active[1]) strip.links[1][row[1]] = _mm_extract_epi32(codes, 1);
+    if (active[2]) strip.links[2][row[2]] = _mm_extract_epi32(codes, 2);
+    if (active[3]) strip.links[3][row[3]] = _mm_extract_epi32(codes, 3);
+    // Lanes that have not reached row 1 keep their row-0 value.
+    const __m256d waiting = _mm256_castsi256_pd(_mm256_cmpgt_epi64(
+        _mm256_set1_epi64x(1), _mm256_setr_epi64x(row[0], row[1], row[2], row[3])));
+    value = _mm256_blendv_pd(value, up, waiting);
+  }
+  *previousLeft = left;
+  *previous = value;
+}
+
+void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
+               std::int32_t j0) {
+  const std::int32_t M = window.M;
+  const std::ptrdiff_t rows = M;
+  Strip strip;
+  for (int k = 0; k < 4; ++k) {
+    strip.cost[k] = windowColumn(window, j0 + k);
+    strip.acc[k] = workspace.acc + (j0 + k) * rows;
+    strip.links[k] = workspace.links + (j0 + k) * rows;
+  }
+  strip.accBefore = workspace.acc + (j0 - 1) * rows;
+
+  const __m256d penaltyLanes = _mm256_set1_pd(penalty);
+  __m256d previous =
+      _mm256_setr_pd(strip.acc[0][0], strip.acc[1][0], strip.acc[2][0], strip.acc[3][0]);
+  __m256d previousLeft =
+      _mm256_setr_pd(strip.accBefore[0], strip.acc[0][0], strip.acc[1][0], strip.acc[2][0]);
+  // Steps 0 .. M + 1; in steps 3 .. M - 2 every lane is inside the table.
+  const std::int32_t lastStep = M + 1;
+  const std::int32_t fullBegin = 3;
+  const std::int32_t fullEnd = M - 1;  // exclusive
+  std::int32_t t = 0;
+  for (; t < fullBegin && t <= lastStep; ++t) {
+    stripStep<true>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+  }
+  for (; t < fullEnd; ++t) {
+    stripStep<false>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+  }
+  for (; t <= lastStep; ++t) {
+    stripStep<true>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+  }
+}
+
+}  // namespace
+
+void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
+  fillFirstRowAndColumn(workspace, window, penalty);
+  std::int32_t j0 = 1;
+  if (window.M >= 2) {
+    for (; j0 + 4 <= window.N; j0 += 4) fillStrip(workspace, window, penalty, j0);
+  }
+  fillInteriorColumns(workspace, window, penalty, j0, window.N);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The paths behind fillWindowTables.
+
+#include <cstdint>
+
+#include "align/align_types.h"
+
+void fillTablesScalar(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
+void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
+
+// The scalar pieces that the vector fills reuse at the edges; compiled without
+// vector flags. fillFirstRowAndColumn writes row 0 and column 0;
+// fillInteriorColumns writes rows 1 .. M-1 of the window columns
+// [begin, end), 1 <= begin, once row 0 and column begin - 1 are filled.
+void fillFirstRowAndColumn(const AlignWorkspace& workspace, const RotatedWindow& window,
+                           double penalty);
+void fillInteriorColumns(const AlignWorkspace& workspace, const RotatedWindow& window,
+                         double penalty, std::int32_t begin, std::int32_t end);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The totals of the windows of many shifts of the search, on the kernels of a
+// path, without the tables: rolling rows of the accumulated costs only. Every
+// path gives the total that the table fill gives, to the bit.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dispatch/kernel_path.h"
+
+// The shift search's copy of the cost matrix: M rows of 2N doubles, row i at
+// data + i * 2N, element (i, c) equal to cost(i, c mod N). The window of shift
+// x reads columns x .. x + N - 1 of every row, so consecutive shifts read
+// consecutive doubles.
+struct DoubledRows {
+  const double* data;
+  std::int32_t M;
+  std::int32_t N;
+};
+
+// True when no candidate of any window can be NaN: neither a cost nor the
+// penalty is NaN, and all of them are >= 0 or all <= 0, so that no sum meets
+// infinities of both signs. The search kernels then make the same choice in a
+// cheaper form.
+bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty);
+
+// The totals of the shifts x with needed[x] != 0, into totals[x]. scratch
+// holds scratchDoubles doubles for the rolling rows. neverNaN as
+// candidatesNeverNaN() says.
+void windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
+                  const std::int32_t* needed, double* totals, double* scratch,
+                  std::size_t scratchDoubles);

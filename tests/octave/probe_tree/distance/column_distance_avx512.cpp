@@ -1,2 +1,0 @@
-#include "../probe.h"
-PROBE(probeDistanceAvx512)
