@@ -14,13 +14,13 @@
 //   sign bit. The sum is taken as the FMA |diff| * 1 + sum: the product is
 //   exact, so it is the addition's own rounding, and it runs on the multiply
 //   pipes, leaving the add pipes to the subtraction.
-// - tentdiff adds |diff / w| = RN(|diff| / w). Where every element of the
-//   columns of A and B in a register block is 0 or of a magnitude in
-//   [kTameLow, kTameHigh], every nonzero |diff| lies in [2^-952, DBL_MAX] and
-//   the quotient is taken from the reciprocal of w with two FMAs
-//   (tent_quotient.h), which gives the division's result bit for bit. Any
-//   other block (zeros aside, tiny, subnormal, huge, infinite or NaN
-//   elements) divides, as the plain loop does.
+// - tentdiff adds |diff / w| = RN(|diff| / w). Where every element of a chunk
+//   of A and of a block of B is 0 or of a magnitude in [kTameLow, kTameHigh],
+//   every nonzero |diff| between them lies in [2^-952, 2^1023], and the
+//   quotient is taken from the reciprocal of w with two FMAs
+//   (tent_quotient.h), which gives the division's result bit for bit. A chunk
+//   and block with any other element (tiny, subnormal, huge, infinite, NaN)
+//   divide, as the plain loop does.
 // A sum of such terms is NaN exactly when some diff was NaN. The plain loop
 // keeps that NaN's sign and payload, the AND-NOT does not, so every NaN
 // element is computed again by the plain loop for that pair.
@@ -44,11 +44,11 @@ constexpr int kBlockColumnsB = 8;  // columns of B per register block
 constexpr std::int64_t kChunkBytes = 256 * 1024;
 
 // Elements whose differences tentdiff may divide through the reciprocal: 0 and
-// the magnitudes in [kTameLow, kTameHigh]. Then every difference is 0 or at
-// least 2^-952 (both operands are multiples of 2^-952) and at most
-// 2 * kTameHigh, finite. The reciprocal needs 2^-991 (docs/performance.md).
-constexpr double kTameLow = 0x1p-900;
-constexpr double kTameHigh = 0x1p1022;
+// the magnitudes in [kTameLow, kTameHigh]. A nonzero difference of two of them
+// is at least 2^-952 (both are multiples of 2^-952) and at most 2^1023, finite;
+// the reciprocal needs 2^-991 (docs/performance.md).
+constexpr double kTameLow = kTentReciprocalLow;
+constexpr double kTameHigh = kTentReciprocalHigh;
 
 // The element step: absdiff's, tentdiff's with the divider, or tentdiff's
 // through the reciprocal of the weight.

@@ -23,6 +23,13 @@ void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
+// tentdiff's AVX2 path divides through the weight's reciprocal for a chunk of
+// columns of A against a block of up to 8 columns of B when every element of
+// both is 0 or of a magnitude in [kTentReciprocalLow, kTentReciprocalHigh];
+// then every nonzero |diff| lies in [2^-952, 2^1023]. Others take the division.
+constexpr double kTentReciprocalLow = 0x1p-900;
+constexpr double kTentReciprocalHigh = 0x1p1022;
+
 // q[t] = x[t] / w[t] as the AVX2 tentdiff path computes it without the divider
 // (for x[t] = 0 or 2^-991 <= x[t] <= DBL_MAX and integer 1 <= w[t] <= 2^30),
 // for the tests that hold it against the division. Needs AVX2 and FMA.
