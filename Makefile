@@ -1,7 +1,8 @@
 # Front end of the CMake build. `make test` checks for what it needs (and
 # installs it when run as root), builds the Octave modules and the standalone
 # tests, and runs every test. `make demo` builds the Octave modules and runs
-# examples/match_shapes.m; `make package` writes the Octave package. `make
+# examples/match_shapes.m, `make retrieval` examples/retrieve_shapes.m;
+# `make package` writes the Octave package. `make
 # bench` builds and runs the Google Benchmark programs and the side-by-side
 # peer comparisons (see docs/performance.md).
 
@@ -11,7 +12,7 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost
+.PHONY: all deps build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
 
 all: build
 
@@ -44,6 +45,13 @@ demo:
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(OCTAVE_MODULES)
 	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'examples'); match_shapes('$(BUILD_DIR)/match_shapes.png');"
+
+# The retrieval example: ringmatchall over a generated library of shapes.
+retrieval:
+	@scripts/ensure-deps.sh build demo
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(OCTAVE_MODULES)
+	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'examples'); retrieve_shapes('$(BUILD_DIR)/retrieve_shapes.png');"
 
 package:
 	@scripts/make-package.sh $(BUILD_DIR)
@@ -103,3 +111,10 @@ badcalls: build
 	ctest --test-dir $(BUILD_DIR) -R octave_bad_calls --output-on-failure
 crosshost: build
 	ctest --test-dir $(BUILD_DIR) -R crosshost --output-on-failure
+
+# The unit and gateway tests built for every target and run natively, under
+# qemu-aarch64 or under Wine, each in build/platforms/<target>
+# (scripts/platforms.sh). PLATFORMS picks targets, e.g. PLATFORMS=linux-i686.
+PLATFORMS ?=
+platforms:
+	@PLATFORMS_DIR=$(BUILD_DIR)/platforms JOBS=$(JOBS) scripts/platforms.sh $(PLATFORMS)
