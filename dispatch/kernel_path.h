@@ -12,16 +12,11 @@
 // dispatch. A kernel without a kernel of its own for a path takes the portable
 // one there (its dispatch's default case).
 
-// kAvx2: x86-64 with AVX2 and FMA, detected at run time. kNeon: AArch64's
-// Advanced SIMD, which every AArch64 CPU has, so it is never detected; it is
-// supported on AArch64 builds only.
+// kAvx2: x86-64 with AVX2 and FMA, detected at run time (RINGMATCH_HAVE_AVX2
+// builds). kNeon: AArch64's Advanced SIMD, which every AArch64 CPU has, so it
+// is never detected: supported exactly in RINGMATCH_HAVE_NEON builds, which
+// are AArch64 builds with the vector paths on.
 enum class KernelPath { kScalar = 0, kAvx2 = 1, kNeon = 2 };
-
-// The Advanced SIMD kernels are part of every AArch64 build, unless the build
-// turns the vector paths off (RINGMATCH_NO_NEON).
-#if defined(__aarch64__) && !defined(RINGMATCH_NO_NEON)
-#define RINGMATCH_HAVE_NEON 1
-#endif
 
 // Every path, the portable one first and then from the least to the most
 // preferred; tests and benchmarks run each one that kernelPathSupported.
