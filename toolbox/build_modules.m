@@ -12,8 +12,8 @@ function varargout = build_modules(outputFolder, sourceRoot)
 %   built = BUILD_MODULES(...) returns the paths of the three modules.
 %
 %   A module is made of the C++ files found in these folders of sourceRoot:
-%   dispatch/, then align/ (ringalign) or distance/ (absdiff, tentdiff), and
-%   its gateway folder modules/<name>/. Every file is compiled on its own
+%   dispatch/, then core/ and align/ (ringalign) or distance/ (absdiff,
+%   tentdiff), and its gateway folder modules/<name>/. Every file is compiled on its own
 %   (mex -c) with -std=c++17 -O2 -ffp-contract=off, since results are
 %   compared bit for bit, and the module is then linked.
 %
@@ -57,10 +57,10 @@ mkdir(objectRoot);
 cleanup = onCleanup(@() rmdir(objectRoot, 's'));
 
 names = {'ringalign', 'absdiff', 'tentdiff'};
-logicFolders = {'align', 'distance', 'distance'};
+logicFolders = {{'core', 'align'}, {'distance'}, {'distance'}};
 built = cell(1, numel(names));
 for m = 1:numel(names)
-  folders = {'dispatch', logicFolders{m}, fullfile('modules', names{m})};
+  folders = [{'dispatch'}, logicFolders{m}, {fullfile('modules', names{m})}];
   built{m} = buildModule(names{m}, folders, outputFolder, fullfile(objectRoot, names{m}), host);
   helpFile = fullfile(here, [names{m} '.m']);
   if ~strcmp(outputFolder, here) && exist(helpFile, 'file')
