@@ -17,7 +17,7 @@ package="$staging/ringmatch"
 mkdir -p "$package/inst" "$package/src"
 
 cp "$root/packaging/octave/DESCRIPTION" "$root/packaging/octave/INDEX" "$root/COPYING" "$package/"
-cp "$root/packaging/octave/Makefile" "$package/src/"
+cp "$root/packaging/octave/Makefile" "$root/modules.manifest" "$package/src/"
 cp "$root/toolbox/ringalign.m" "$root/toolbox/absdiff.m" "$root/toolbox/tentdiff.m" "$package/inst/"
 # The shape-level functions and the private functions they share.
 cp "$root/toolbox/contourhist.m" "$root/toolbox/ringmatch.m" "$root/toolbox/ringmatchall.m" "$package/inst/"

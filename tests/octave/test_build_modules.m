@@ -1,7 +1,7 @@
 % build_modules, the build that runs inside Octave or MATLAB without CMake:
 % its modules give exactly what the CMake-built ones give, the shape-level
 % functions are copied beside them and run there, and on a stand-in
-% source tree every file gets the flags its name and module call for.
+% source tree every file gets the flags that its manifest calls for.
 1;
 
 here = fileparts (mfilename ('fullpath'));
@@ -30,6 +30,12 @@ unwind_protect
   assert (isequal (match, expectedMatch) && total == expectedTotal, 'ringmatch from build_modules differs');
   rmpath (builtFolder);
 
+  % The stand-in tree's manifest takes its instruction-set lines from the
+  % project's, so that the probes check the rule the modules are built by.
+  isaLines = @(file) regexp (fileread (file), '(?m)^(ISAS|\w+_(ARCHS|DEFINE|FLAGS_\w+)) *=[^\r\n]*', 'match');
+  assert (isequal (isaLines (fullfile (here, 'probe_tree', 'modules.manifest')), ...
+                   isaLines (fullfile (here, '..', '..', 'modules.manifest'))), ...
+          'probe_tree/modules.manifest: instruction-set lines differ from the project''s');
   if ! isempty (regexp (computer (), '^(x86_64|amd64)', 'once'))
     probeFolder = fullfile (work, 'probe');
     addpath (toolboxFolder);

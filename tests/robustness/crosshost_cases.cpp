@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/gateway/gateway_harness.h"
+#include "tests/gateway/host_arrays.h"
 
 namespace {
 
@@ -355,7 +355,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int count = argc > 2 ? std::atoi(argv[2]) : 600;
-  std::FILE* file = std::fopen(argv[1], "w");
+  // Binary mode: no CR before each line feed on Windows, so that every
+  // platform writes the same bytes.
+  std::FILE* file = std::fopen(argv[1], "wb");
   if (file == nullptr) {
     std::perror(argv[1]);
     return 1;
