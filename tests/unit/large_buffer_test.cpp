@@ -80,9 +80,9 @@ TEST(LargeBuffer, SizesThatCannotBeHadGiveNothing) {
   EXPECT_FALSE(allocateLargeArray<double>(static_cast<std::size_t>(-1) / 4));
   EXPECT_FALSE(allocateLargeArray<std::int32_t>(static_cast<std::size_t>(-1) / 2));
 #if defined(__linux__) && !defined(RINGMATCH_NO_LARGE_PAGES)
-  // Large requests are mapped: beyond any address space, and one that wraps
-  // when rounded up to whole pages.
-  EXPECT_EQ(allocateLargeBuffer(std::size_t{1} << 62), nullptr);
+  // Large requests are mapped: one as large as the address space, and one
+  // that wraps when rounded up to whole pages.
+  EXPECT_EQ(allocateLargeBuffer(static_cast<std::size_t>(-1) - 3 * kLargePageBytes), nullptr);
   EXPECT_EQ(allocateLargeBuffer(static_cast<std::size_t>(-1) - 100), nullptr);
 #endif
   releaseLargeBuffer(nullptr, 0);
