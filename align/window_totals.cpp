@@ -140,6 +140,9 @@ void windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool
     default:
       break;
   }
+  if (windowTotalsPortable(rows, penalty, neverNaN, needed, totals, scratch, scratchDoubles)) {
+    return;
+  }
   for (std::int32_t x = 0; x < rows.N; ++x) {
     if (needed[x]) totals[x] = windowTotalScalar(rows, penalty, neverNaN, x, scratch);
   }
