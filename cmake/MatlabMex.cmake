@@ -21,3 +21,6 @@ foreach(module IN LISTS RINGMATCH_MODULES)
   configure_file(${CMAKE_SOURCE_DIR}/toolbox/${module}.m ${RINGMATCH_MATLAB_OUTPUT_DIR}/${module}.m
                  COPYONLY)
 endforeach()
+foreach(file IN LISTS RINGMATCH_TOOLBOX_FILES)
+  configure_file(${CMAKE_SOURCE_DIR}/toolbox/${file} ${RINGMATCH_MATLAB_OUTPUT_DIR}/${file} COPYONLY)
+endforeach()

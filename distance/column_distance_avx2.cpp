@@ -13,8 +13,14 @@
 //   sum that starts at +0 and never becomes -0); |diff| is one AND-NOT of the
 //   sign bit. The sum is taken as the FMA |diff| * 1 + sum: the product is
 //   exact, so it is the addition's own rounding, and it runs on the multiply
-//   pipes, leaving the add pipes to the subtraction. tentdiff divides first, a
-//   true division, and takes |q|.
+//   pipes, leaving the add pipes to the subtraction.
+// - tentdiff adds |diff / w| = RN(|diff| / w). Where every element of a chunk
+//   of A and of a block of B is 0 or of a magnitude in [kTameLow, kTameHigh],
+//   every nonzero |diff| between them lies in [2^-952, 2^1023], and the
+//   quotient is taken from the reciprocal of w with two FMAs
+//   (tent_quotient.h), which gives the division's result bit for bit. A chunk
+//   and block with any other element (tiny, subnormal, huge, infinite, NaN)
+//   divide, as the plain loop does.
 // A sum of such terms is NaN exactly when some diff was NaN. The plain loop
 // keeps that NaN's sign and payload, the AND-NOT does not, so every NaN
 // element is computed again by the plain loop for that pair.
@@ -27,6 +33,7 @@
 #include <cstdint>
 
 #include "distance/column_distance_paths.h"
+#include "distance/tent_quotient.h"
 
 namespace {
 
@@ -36,30 +43,84 @@ constexpr int kBlockColumnsB = 8;  // columns of B per register block
 // cache while every block of B passes them.
 constexpr std::int64_t kChunkBytes = 256 * 1024;
 
-// Element step k of the 4 columns of A in aRow against kColumnsB columns of B.
-template <bool kTent, int kColumnsB>
-inline __attribute__((always_inline)) void elementStep(__m256d aRow, const double* const b[],
-                                                       std::int32_t k, __m256d& up, __m256d& down,
-                                                       __m256d sums[]) {
+// Elements whose differences tentdiff may divide through the reciprocal: 0 and
+// the magnitudes in [kTameLow, kTameHigh]. A nonzero difference of two of them
+// is at least 2^-952 (both are multiples of 2^-952) and at most 2^1023, finite;
+// the reciprocal needs 2^-991 (docs/performance.md).
+constexpr double kTameLow = kTentReciprocalLow;
+constexpr double kTameHigh = kTentReciprocalHigh;
+
+// The element step: absdiff's, tentdiff's with the divider, or tentdiff's
+// through the reciprocal of the weight.
+enum class Step { kAbs, kTentDivide, kTentReciprocal };
+
+// True when every one of the n values at x is 0 or of a magnitude in
+// [kTameLow, kTameHigh] (so not NaN).
+bool tameValues(const double* x, std::ptrdiff_t n) {
   const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d one = _mm256_set1_pd(1.0);
-  __m256d weight = one;
-  if (kTent) {
-    weight = _mm256_min_pd(up, down);
-    up = _mm256_add_pd(up, one);
-    down = _mm256_sub_pd(down, one);
+  const __m256d low = _mm256_set1_pd(kTameLow);
+  const __m256d high = _mm256_set1_pd(kTameHigh);
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d tame = _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ);
+  std::ptrdiff_t k = 0;
+  for (; k + kLanes <= n; k += kLanes) {
+    const __m256d v = _mm256_loadu_pd(x + k);
+    const __m256d magnitude = _mm256_andnot_pd(signBit, v);
+    const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(magnitude, low, _CMP_GE_OQ),
+                                          _mm256_cmp_pd(magnitude, high, _CMP_LE_OQ));
+    tame = _mm256_and_pd(tame, _mm256_or_pd(inRange, _mm256_cmp_pd(v, zero, _CMP_EQ_OQ)));
   }
+  bool result = _mm256_movemask_pd(tame) == 0xF;
+  for (; k < n; ++k) {
+    const double magnitude = std::fabs(x[k]);
+    result = result && (x[k] == 0.0 || (magnitude >= kTameLow && magnitude <= kTameHigh));
+  }
+  return result;
+}
+
+// Element step k of the 4 columns of A in aRow against kColumnsB columns of B,
+// with the tent weight of k and its reciprocal where the step takes them.
+template <Step kStep, int kColumnsB>
+inline __attribute__((always_inline)) void elementStep(__m256d aRow, const double* const b[],
+                                                       std::int32_t k, __m256d weight,
+                                                       __m256d reciprocal, __m256d sums[]) {
+  const __m256d signBit = _mm256_set1_pd(-0.0);
 #pragma GCC unroll 8
   for (int q = 0; q < kColumnsB; ++q) {
     const __m256d diff = _mm256_sub_pd(aRow, _mm256_broadcast_sd(b[q] + k));
-    if (kTent) {
+    if (kStep == Step::kTentReciprocal) {
+      const __m256d x = _mm256_andnot_pd(signBit, diff);
+      sums[q] = _mm256_add_pd(sums[q], tentQuotient(x, weight, reciprocal));
+    } else if (kStep == Step::kTentDivide) {
       const __m256d term = _mm256_andnot_pd(signBit, _mm256_div_pd(diff, weight));
       sums[q] = _mm256_add_pd(sums[q], term);
     } else {
       // sum + |diff| as |diff| * 1 + sum: the same rounding, on a multiply pipe.
-      sums[q] = _mm256_fmadd_pd(_mm256_andnot_pd(signBit, diff), one, sums[q]);
+      sums[q] = _mm256_fmadd_pd(_mm256_andnot_pd(signBit, diff), _mm256_set1_pd(1.0), sums[q]);
     }
   }
+}
+
+// The tent weight of the next k from a counter up from 1 and one down from d.
+inline __attribute__((always_inline)) __m256d nextWeight(__m256d& up, __m256d& down) {
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d weight = _mm256_min_pd(up, down);
+  up = _mm256_add_pd(up, one);
+  down = _mm256_sub_pd(down, one);
+  return weight;
+}
+
+// The tent weights min(k + 1, d - k) of k = k0 .. k0 + 3 and their reciprocals
+// (1 past the end of the column, where they are not used).
+inline __attribute__((always_inline)) void fillWeights(std::int32_t k0, std::int32_t d,
+                                                       double weights[kLanes],
+                                                       double reciprocals[kLanes]) {
+  const __m256d up =
+      _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k0)), _mm256_setr_pd(1.0, 2.0, 3.0, 4.0));
+  const __m256d down = _mm256_sub_pd(_mm256_set1_pd(static_cast<double>(d) + 1.0), up);
+  const __m256d weight = _mm256_max_pd(_mm256_min_pd(up, down), _mm256_set1_pd(1.0));
+  _mm256_store_pd(weights, weight);
+  _mm256_store_pd(reciprocals, tentReciprocal(weight));
 }
 
 // Elements k and k + 1 of the 4 columns of A: t0 = A(k, i), A(k+1, i),
@@ -75,38 +136,75 @@ inline __attribute__((always_inline)) void loadRowPair(const double* const a[kLa
 
 // The sums of 4 columns of A (a[0..3]) against kColumnsB columns of B, stored
 // into D (nA rows) at rows i0 .. i0 + lanes - 1 of columns j0 .. j0 + kColumnsB - 1.
-template <bool kTent, int kColumnsB>
+template <Step kStep, int kColumnsB>
 void sumBlock(const double* const a[kLanes], const double* const b[kColumnsB], std::int32_t d,
               int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0) {
-  const __m256d one = _mm256_set1_pd(1.0);
   __m256d sums[kColumnsB];
 #pragma GCC unroll 8
   for (int q = 0; q < kColumnsB; ++q) sums[q] = _mm256_setzero_pd();
-  // The tent weight min(k + 1, d - k) from a counter up from 1 and one down from d.
-  __m256d up = one;
-  __m256d down = _mm256_set1_pd(static_cast<double>(d));
 
-  // The rows for k and k + 1 are loaded a pair of k ahead of their element
-  // steps, so that the loads and blends are done by the time the steps need
-  // them; loaded just before, they held the loop back by about an eighth.
   std::int32_t k = 0;
-  if (d >= 2) {
-    __m256d t0, t1;
-    loadRowPair(a, 0, t0, t1);
-    for (; k + 3 < d; k += 2) {
-      const __m256d rowK = _mm256_unpacklo_pd(t0, t1);
-      const __m256d rowNext = _mm256_unpackhi_pd(t0, t1);
-      loadRowPair(a, k + 2, t0, t1);
-      elementStep<kTent, kColumnsB>(rowK, b, k, up, down, sums);
-      elementStep<kTent, kColumnsB>(rowNext, b, k + 1, up, down, sums);
+  if (kStep == Step::kTentReciprocal) {
+    // The weights and reciprocals of 4 k at a time, computed a group of 4
+    // ahead of their steps so that the division's latency stays hidden (one
+    // division per k, just before its steps, cost a tenth of the speed), and
+    // broadcast from these few doubles; the rows of A a pair of k ahead, as
+    // below (the last pair loads the last two rows again, unused).
+    alignas(32) double weights[2][kLanes];
+    alignas(32) double reciprocals[2][kLanes];
+    fillWeights(0, d, weights[0], reciprocals[0]);
+    __m256d t0 = _mm256_setzero_pd();
+    __m256d t1 = t0;
+    if (d >= 4) loadRowPair(a, 0, t0, t1);
+    for (; k + 4 <= d; k += 4) {
+      const int group = (k >> 2) & 1;
+      fillWeights(k + 4, d, weights[group ^ 1], reciprocals[group ^ 1]);
+#pragma GCC unroll 2
+      for (int pair = 0; pair < 4; pair += 2) {
+        const __m256d rowK = _mm256_unpacklo_pd(t0, t1);
+        const __m256d rowNext = _mm256_unpackhi_pd(t0, t1);
+        loadRowPair(a, std::min(k + pair + 2, d - 2), t0, t1);
+        elementStep<kStep, kColumnsB>(rowK, b, k + pair, _mm256_broadcast_sd(weights[group] + pair),
+                                      _mm256_broadcast_sd(reciprocals[group] + pair), sums);
+        elementStep<kStep, kColumnsB>(rowNext, b, k + pair + 1,
+                                      _mm256_broadcast_sd(weights[group] + pair + 1),
+                                      _mm256_broadcast_sd(reciprocals[group] + pair + 1), sums);
+      }
     }
-    elementStep<kTent, kColumnsB>(_mm256_unpacklo_pd(t0, t1), b, k, up, down, sums);
-    elementStep<kTent, kColumnsB>(_mm256_unpackhi_pd(t0, t1), b, k + 1, up, down, sums);
-    k += 2;
-  }
-  if (k < d) {
-    elementStep<kTent, kColumnsB>(_mm256_setr_pd(a[0][k], a[1][k], a[2][k], a[3][k]), b, k, up,
-                                  down, sums);
+    for (; k < d; ++k) {
+      const int group = (k >> 2) & 1;
+      elementStep<kStep, kColumnsB>(_mm256_setr_pd(a[0][k], a[1][k], a[2][k], a[3][k]), b, k,
+                                    _mm256_broadcast_sd(weights[group] + (k & 3)),
+                                    _mm256_broadcast_sd(reciprocals[group] + (k & 3)), sums);
+    }
+  } else {
+    // The tent weight min(k + 1, d - k) from a counter up from 1 and one down
+    // from d (absdiff takes no weight).
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d up = one;
+    __m256d down = _mm256_set1_pd(static_cast<double>(d));
+    auto weight = [&]() { return kStep == Step::kTentDivide ? nextWeight(up, down) : one; };
+    // The rows for k and k + 1 are loaded a pair of k ahead of their element
+    // steps, so that the loads and blends are done by the time the steps need
+    // them; loaded just before, they held the loop back by about an eighth.
+    if (d >= 2) {
+      __m256d t0, t1;
+      loadRowPair(a, 0, t0, t1);
+      for (; k + 3 < d; k += 2) {
+        const __m256d rowK = _mm256_unpacklo_pd(t0, t1);
+        const __m256d rowNext = _mm256_unpackhi_pd(t0, t1);
+        loadRowPair(a, k + 2, t0, t1);
+        elementStep<kStep, kColumnsB>(rowK, b, k, weight(), one, sums);
+        elementStep<kStep, kColumnsB>(rowNext, b, k + 1, weight(), one, sums);
+      }
+      elementStep<kStep, kColumnsB>(_mm256_unpacklo_pd(t0, t1), b, k, weight(), one, sums);
+      elementStep<kStep, kColumnsB>(_mm256_unpackhi_pd(t0, t1), b, k + 1, weight(), one, sums);
+      k += 2;
+    }
+    if (k < d) {
+      elementStep<kStep, kColumnsB>(_mm256_setr_pd(a[0][k], a[1][k], a[2][k], a[3][k]), b, k,
+                                    weight(), one, sums);
+    }
   }
 
   __m256d nan = _mm256_cmp_pd(sums[0], sums[0], _CMP_UNORD_Q);
@@ -130,14 +228,14 @@ void sumBlock(const double* const a[kLanes], const double* const b[kColumnsB], s
       double* out = D + (j0 + q) * nA + i0;
       for (int t = 0; t < lanes; ++t) {
         if (std::isnan(out[t]))
-          out[t] = kTent ? tentDiffPair(a[t], b[q], d) : absDiffPair(a[t], b[q], d);
+          out[t] = kStep == Step::kAbs ? absDiffPair(a[t], b[q], d) : tentDiffPair(a[t], b[q], d);
       }
     }
   }
 }
 
 // Every group of 4 columns of A in [iBegin, iEnd) against one block of B.
-template <bool kTent, int kColumnsB>
+template <Step kStep, int kColumnsB>
 void sweepGroups(const ColumnMatrix& A, const double* const b[kColumnsB], std::int32_t iBegin,
                  std::int32_t iEnd, std::int32_t j0, double* D) {
   const std::int32_t d = A.rows;
@@ -147,7 +245,7 @@ void sweepGroups(const ColumnMatrix& A, const double* const b[kColumnsB], std::i
     const double* a[kLanes];
     for (int t = 0; t < kLanes; ++t)
       a[t] = A.data + static_cast<std::ptrdiff_t>(i0 + std::min(t, lanes - 1)) * d;
-    sumBlock<kTent, kColumnsB>(a, b, d, lanes, D, A.cols, i0, j0);
+    sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, A.cols, i0, j0);
   }
 }
 
@@ -156,32 +254,43 @@ using SweepFunction = void (*)(const ColumnMatrix&, const double* const*, std::i
 
 // sweepGroups for a block of 1 to 8 columns of B, by the number of columns: the
 // last block of B is narrower when nB is not a multiple of 8.
-template <bool kTent>
+template <Step kStep>
 constexpr SweepFunction kSweepByColumns[kBlockColumnsB + 1] = {nullptr,
-                                                               sweepGroups<kTent, 1>,
-                                                               sweepGroups<kTent, 2>,
-                                                               sweepGroups<kTent, 3>,
-                                                               sweepGroups<kTent, 4>,
-                                                               sweepGroups<kTent, 5>,
-                                                               sweepGroups<kTent, 6>,
-                                                               sweepGroups<kTent, 7>,
-                                                               sweepGroups<kTent, 8>};
+                                                               sweepGroups<kStep, 1>,
+                                                               sweepGroups<kStep, 2>,
+                                                               sweepGroups<kStep, 3>,
+                                                               sweepGroups<kStep, 4>,
+                                                               sweepGroups<kStep, 5>,
+                                                               sweepGroups<kStep, 6>,
+                                                               sweepGroups<kStep, 7>,
+                                                               sweepGroups<kStep, 8>};
 
 template <bool kTent>
 void distanceMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   const std::int32_t d = A.rows;
   if (A.cols <= 0 || B.cols <= 0) return;
+  const int blockColumns = kTent ? 8 : kBlockColumnsB;
   const std::int64_t columnBytes = static_cast<std::int64_t>(std::max<std::int32_t>(d, 1)) * 8;
   const std::int32_t chunkColumns = static_cast<std::int32_t>(
       std::max<std::int64_t>(1, kChunkBytes / columnBytes / kLanes) * kLanes);
   for (std::int32_t iBegin = 0; iBegin < A.cols; iBegin += chunkColumns) {
     const std::int32_t iEnd = A.cols - iBegin > chunkColumns ? iBegin + chunkColumns : A.cols;
-    for (std::int32_t j0 = 0; j0 < B.cols; j0 += kBlockColumnsB) {
-      const int columns = static_cast<int>(std::min<std::int32_t>(kBlockColumnsB, B.cols - j0));
+    // The chunk of A is checked once, each block of B once per chunk: a few
+    // elements per thousand element steps.
+    const bool chunkTame = kTent && tameValues(A.data + static_cast<std::ptrdiff_t>(iBegin) * d,
+                                               static_cast<std::ptrdiff_t>(iEnd - iBegin) * d);
+    for (std::int32_t j0 = 0; j0 < B.cols; j0 += blockColumns) {
+      const int columns = static_cast<int>(std::min<std::int32_t>(blockColumns, B.cols - j0));
       const double* b[kBlockColumnsB];
-      for (int q = 0; q < columns; ++q)
+      bool tame = chunkTame;
+      for (int q = 0; q < columns; ++q) {
         b[q] = B.data + static_cast<std::ptrdiff_t>(j0 + q) * B.rows;
-      kSweepByColumns<kTent>[columns](A, b, iBegin, iEnd, j0, D);
+        tame = tame && tameValues(b[q], d);
+      }
+      const SweepFunction sweep = !kTent ? kSweepByColumns<Step::kAbs>[columns]
+                                  : tame ? kSweepByColumns<Step::kTentReciprocal>[columns]
+                                         : kSweepByColumns<Step::kTentDivide>[columns];
+      sweep(A, b, iBegin, iEnd, j0, D);
     }
   }
 }
@@ -194,4 +303,24 @@ void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D) 
 
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   distanceMatrixAvx2<true>(A, B, D);
+}
+
+void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff_t n) {
+  std::ptrdiff_t k = 0;
+  for (; k + kLanes <= n; k += kLanes) {
+    const __m256d weight = _mm256_loadu_pd(w + k);
+    _mm256_storeu_pd(q + k, tentQuotient(_mm256_loadu_pd(x + k), weight, tentReciprocal(weight)));
+  }
+  if (k < n) {
+    double xs[kLanes] = {0, 0, 0, 0};
+    double ws[kLanes] = {1, 1, 1, 1};
+    for (std::ptrdiff_t t = k; t < n; ++t) {
+      xs[t - k] = x[t];
+      ws[t - k] = w[t];
+    }
+    double qs[kLanes];
+    const __m256d weight = _mm256_loadu_pd(ws);
+    _mm256_storeu_pd(qs, tentQuotient(_mm256_loadu_pd(xs), weight, tentReciprocal(weight)));
+    for (std::ptrdiff_t t = k; t < n; ++t) q[t] = qs[t - k];
+  }
 }

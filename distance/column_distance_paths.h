@@ -4,6 +4,7 @@
 // gives the plain loop's result bit for bit; absDiffMatrix and tentDiffMatrix
 // pick one per call through selectKernelPath().
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/column_matrix.h"
@@ -21,3 +22,15 @@ void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
 // AVX2 + FMA, in column_distance_avx2.cpp.
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+
+// tentdiff's AVX2 path divides through the weight's reciprocal for a chunk of
+// columns of A against a block of up to 8 columns of B when every element of
+// both is 0 or of a magnitude in [kTentReciprocalLow, kTentReciprocalHigh];
+// then every nonzero |diff| lies in [2^-952, 2^1023]. Others take the division.
+constexpr double kTentReciprocalLow = 0x1p-900;
+constexpr double kTentReciprocalHigh = 0x1p1022;
+
+// q[t] = x[t] / w[t] as the AVX2 tentdiff path computes it without the divider
+// (for x[t] = 0 or 2^-991 <= x[t] <= DBL_MAX and integer 1 <= w[t] <= 2^30),
+// for the tests that hold it against the division. Needs AVX2 and FMA.
+void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff_t n);

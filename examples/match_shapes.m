@@ -3,7 +3,7 @@ function varargout = match_shapes(pictureFile)
 %   MATCH_SHAPES builds two closed contours, a sample shape and a copy of it
 %   that is rotated, scaled, slightly noisy, sampled with fewer points and
 %   starts at another point; describes every point by a log-polar histogram
-%   of where the other points lie; compares the descriptors with ABSDIFF
+%   of where the other points lie (CONTOURHIST); compares the descriptors with ABSDIFF
 %   and TENTDIFF; and aligns the contours with RINGALIGN. It prints the total
 %   cost, the recovered starting point against the true one and the share of
 %   correctly matched points, and writes the picture match_shapes.png.
@@ -11,15 +11,16 @@ function varargout = match_shapes(pictureFile)
 %   draws nothing.
 %   result = MATCH_SHAPES(...) also returns the figures it printed.
 %
-%   The modules must be on the path: build them with make demo, make build
-%   or build_modules, and add their folder (build/octave in Octave).
+%   The modules must be on the path, with CONTOURHIST beside them: build
+%   them with make demo, make build or build_modules, and add their folder
+%   (build/octave in Octave). RINGMATCH does all of this in one call.
 
 if nargin < 1
   pictureFile = 'match_shapes.png';
 end
-if exist('ringalign') ~= 3 %#ok<EXIST>
-  error('match_shapes:noModules', ['match_shapes: the ringalign module is not on ' ...
-        'the path; build it (make demo, or build_modules) and add its folder.']);
+if exist('ringalign') ~= 3 || exist('contourhist') ~= 2 %#ok<EXIST>
+  error('match_shapes:noModules', ['match_shapes: the ringalign module or contourhist is ' ...
+        'not on the path; build them (make demo, or build_modules) and add their folder.']);
 end
 
 % The sample shape P, and its copy Q: the same outline sampled with other
@@ -40,9 +41,10 @@ Q = Q + 0.02 * [sin(7919 * k); cos(6007 * k)];  % the same noise in every host
 % nearest to it along the outline is its true partner.
 truePartner = mod(round(((0:M - 1) / M - startFraction) * N), N) + 1;
 
-% One 60-element descriptor per point: 5 distance bins times 12 angle bins.
-descP = shapeDescriptors(P);
-descQ = shapeDescriptors(Q);
+% One 60-element descriptor per point: CONTOURHIST's log-polar histogram of
+% where the other points lie, 5 distance rings times 12 angle sectors.
+descP = contourhist(P);
+descQ = contourhist(Q);
 
 % Rows: points of P; columns: points of the closed contour Q. The search
 % starts from 8 evenly spaced shifts and tries the 5 nearest shifts on
@@ -89,35 +91,6 @@ dense = [radius .* cos(theta); radius .* sin(theta)];
 steps = sqrt(sum(diff(dense, 1, 2) .^ 2, 1));
 along = [0 cumsum(steps)] / sum(steps);
 points = [interp1(along, dense(1, :), fractions); interp1(along, dense(2, :), fractions)];
-end
-
-function desc = shapeDescriptors(points)
-% For each point, the share of the other points in each of 5 x 12 log-polar
-% bins around it. Angles are measured from the local direction of the
-% contour and distances in units of the mean distance between points, so the
-% descriptors do not change when the shape is turned or scaled.
-radialBins = 5;
-angleBins = 12;
-n = size(points, 2);
-dx = repmat(points(1, :), n, 1) - repmat(points(1, :)', 1, n);  % (i, j): j seen from i
-dy = repmat(points(2, :), n, 1) - repmat(points(2, :)', 1, n);
-distance = sqrt(dx .^ 2 + dy .^ 2);
-distance = distance / (sum(distance(:)) / (n * (n - 1)));
-ahead = points(:, [2:n 1]) - points(:, [n 1:n - 1]);
-heading = atan2(ahead(2, :), ahead(1, :))';
-bearing = mod(atan2(dy, dx) - repmat(heading, 1, n), 2 * pi);
-
-% Distance edges 1/8, 1/4, ..., 2 (nearer and farther points join the end bins).
-ring = floor(log2(distance * 8)) + 1;
-ring = min(max(ring, 1), radialBins);
-sector = min(floor(bearing / (2 * pi) * angleBins) + 1, angleBins);
-bin = (sector - 1) * radialBins + ring;
-
-desc = zeros(radialBins * angleBins, n);
-for i = 1:n
-  others = [1:i - 1, i + 1:n];
-  desc(:, i) = accumarray(bin(i, others)', 1, [radialBins * angleBins 1]) / (n - 1);
-end
 end
 
 function drawMatch(P, Q, match, pictureFile, summary)

@@ -2,10 +2,11 @@
 # Checks that what a make target needs is installed. When something is
 # missing it installs it with apt-get if running as root, or else prints the
 # exact install command and fails.
-#   scripts/ensure-deps.sh build|test|valgrind|bench|fuzz|demo ...
+#   scripts/ensure-deps.sh build|test|valgrind|bench|fuzz|demo|platforms ...
 set -euo pipefail
 
 missing=()
+add_i386=0
 need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
 need_file() { [ -e "$1" ] || missing+=("$2"); }
 
@@ -19,6 +20,12 @@ for purpose in "$@"; do
       need_command mkoctfile liboctave-dev
       need_file /usr/include/gtest/gtest.h libgtest-dev
       need_command python3 python3
+      ;;&
+    test)
+      # Octave's parallel package, for ringmatchall's serial-against-parallel test.
+      compgen -G '/usr/share/octave/packages/parallel-*' >/dev/null || missing+=(octave-parallel)
+      ;;
+    build)
       ;;
     valgrind)
       need_command valgrind valgrind
@@ -43,6 +50,26 @@ for purpose in "$@"; do
     demo)
       need_command gnuplot gnuplot-nox
       ;;
+    platforms)
+      need_command cmake cmake
+      need_command g++ g++
+      need_command clang++ clang
+      need_file /usr/include/gtest/gtest.h libgtest-dev
+      need_file /usr/src/googletest/CMakeLists.txt googletest
+      need_command i686-linux-gnu-g++ g++-i686-linux-gnu
+      need_command aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+      need_command qemu-aarch64 qemu-user
+      need_command x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+      need_command i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
+      need_command wine wine
+      dpkg -s wine64 >/dev/null 2>&1 || missing+=(wine64)
+      # 32-bit Wine is an i386 package: it needs the architecture added first,
+      # and must be there before the Wine prefix is made.
+      if ! dpkg -s wine32:i386 >/dev/null 2>&1; then
+        missing+=(wine32:i386)
+        dpkg --print-foreign-architectures 2>/dev/null | grep -qx i386 || add_i386=1
+      fi
+      ;;
     *)
       echo "ensure-deps: unknown purpose '$purpose'" >&2
       exit 2
@@ -54,9 +81,11 @@ done
 # One package may be named by several checks.
 mapfile -t packages < <(printf '%s\n' "${missing[@]}" | sort -u)
 command="apt-get update && apt-get install -y ${packages[*]}"
+[ "$add_i386" -eq 1 ] && command="dpkg --add-architecture i386 && $command"
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "ensure-deps: installing ${packages[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  [ "$add_i386" -eq 1 ] && dpkg --add-architecture i386
   apt-get update -qq
   apt-get install -y -qq "${packages[@]}"
 else

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the Octave package, a tarball that `pkg install` accepts:
 #   scripts/make-package.sh [output-folder]      (default: build)
-# It holds DESCRIPTION, COPYING and INDEX, inst/ with the help files, and
+# It holds DESCRIPTION, COPYING and INDEX, inst/ with the help files and the
+# shape-level functions, and
 # src/ with the module sources and the Makefile that builds them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,8 +17,11 @@ package="$staging/ringmatch"
 mkdir -p "$package/inst" "$package/src"
 
 cp "$root/packaging/octave/DESCRIPTION" "$root/packaging/octave/INDEX" "$root/COPYING" "$package/"
-cp "$root/packaging/octave/Makefile" "$package/src/"
+cp "$root/packaging/octave/Makefile" "$root/modules.manifest" "$package/src/"
 cp "$root/toolbox/ringalign.m" "$root/toolbox/absdiff.m" "$root/toolbox/tentdiff.m" "$package/inst/"
+# The shape-level functions and the private functions they share.
+cp "$root/toolbox/contourhist.m" "$root/toolbox/ringmatch.m" "$root/toolbox/ringmatchall.m" "$package/inst/"
+cp -R "$root/toolbox/private" "$package/inst/"
 # The sources the modules are built from, in their folders (the standalone
 # host is for the tests only).
 (

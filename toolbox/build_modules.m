@@ -4,23 +4,25 @@ function varargout = build_modules(outputFolder, sourceRoot)
 %   file, beside their help files, with the mex command of the running
 %   MATLAB or Octave; no CMake is needed. Then add that folder to the path.
 %   BUILD_MODULES(outputFolder) writes the modules into outputFolder
-%   (created if needed) and copies the help files beside them.
+%   (created if needed) and copies the help files beside them, with the
+%   shape-level functions CONTOURHIST, RINGMATCH and RINGMATCHALL and their
+%   private folder.
 %   BUILD_MODULES(outputFolder, sourceRoot) reads the sources from
 %   sourceRoot instead of the folder above this file.
 %   built = BUILD_MODULES(...) returns the paths of the three modules.
 %
-%   A module is made of the C++ files found in these folders of sourceRoot:
-%   dispatch/, then align/ (ringalign) or distance/ (absdiff, tentdiff), and
-%   its gateway folder modules/<name>/. Every file is compiled on its own
-%   (mex -c) with -std=c++17 -O2 -ffp-contract=off, since results are
-%   compared bit for bit, and the module is then linked.
+%   What each module is made of is read from modules.manifest in
+%   sourceRoot, the build description that CMake and the Octave package
+%   read too: its gateway, the parts of the logic it calls and the parts
+%   those use. Every file is compiled on its own (mex -c) with -std=c++17
+%   -O2 -ffp-contract=off, since results are compared bit for bit, and the
+%   module is then linked.
 %
-%   Instruction-set files are chosen by name: *_avx2.cpp is compiled with
-%   -mavx2 -mfma. When a module has such files, all of its files are
-%   compiled with -DRINGMATCH_HAVE_AVX2, so that the module takes that path
-%   at call time on a CPU that has it.
-%   On a host that is not x86-64 these files are left out, and the modules
-%   run their plain code, which gives the same results.
+%   The manifest also says which files get which instruction-set flags:
+%   on x86-64 the AVX2 files are compiled with -mavx2 -mfma, and every file
+%   with -DRINGMATCH_HAVE_AVX2, so that the modules take that path at call
+%   time on a CPU that has it. On other processors these files are left
+%   out, and the modules run their plain code, which gives the same results.
 %
 %   It needs a C++17 compiler that takes GCC-style options, as mex is set up
 %   to use: GCC or Clang on Linux and macOS, MinGW-w64 on Windows (choose it
@@ -47,24 +49,37 @@ if ~exist(outputFolder, 'dir')
 end
 
 host.octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-host.x86_64 = isX86_64(host.octave);
+host.arch = archName(host.octave);
 host.root = sourceRoot;
 
 objectRoot = tempname();
 mkdir(objectRoot);
 cleanup = onCleanup(@() rmdir(objectRoot, 's'));
 
-names = {'ringalign', 'absdiff', 'tentdiff'};
-logicFolders = {'align', 'distance', 'distance'};
+manifest = readManifest(fullfile(sourceRoot, 'modules.manifest'));
+isas = builtIsas(manifest, host.arch);
+names = manifest.MODULES;
 built = cell(1, numel(names));
 for m = 1:numel(names)
-  folders = {'dispatch', logicFolders{m}, fullfile('modules', names{m})};
-  built{m} = buildModule(names{m}, folders, outputFolder, fullfile(objectRoot, names{m}), host);
+  [gateway, sources, isaOf] = moduleSources(manifest, names{m}, isas);
+  built{m} = buildModule(names{m}, gateway, sources, isaOf, manifest, isas, outputFolder, ...
+                         fullfile(objectRoot, names{m}), host);
   helpFile = fullfile(here, [names{m} '.m']);
   if ~strcmp(outputFolder, here) && exist(helpFile, 'file')
     copyfile(helpFile, outputFolder);
   end
   fprintf('build_modules: %s\n', built{m});
+end
+if ~strcmp(outputFolder, here)
+  % The shape-level functions, plain .m files, with their private functions.
+  for name = {'contourhist', 'ringmatch', 'ringmatchall'}
+    copyfile(fullfile(here, [name{1} '.m']), outputFolder);
+  end
+  privateFolder = fullfile(outputFolder, 'private');
+  if ~exist(privateFolder, 'dir')
+    mkdir(privateFolder);
+  end
+  copyfile(fullfile(here, 'private', '*.m'), privateFolder);
 end
 clear cleanup;
 if nargout > 0
@@ -72,58 +87,106 @@ if nargout > 0
 end
 end
 
-function target = buildModule(name, folders, outputFolder, objectFolder, host)
-% Compiles every source of the module to an object, then links the module
-% from the gateway sources and those objects.
-sources = {};
-for k = 1:numel(folders)
-  sources = [sources, listSources(fullfile(host.root, folders{k}))]; %#ok<AGROW>
+function manifest = readManifest(file)
+% Every line NAME = words of the manifest as a field NAME holding the words.
+text = fileread(file);
+manifest = struct();
+lines = regexp(text, '\r?\n', 'split');
+for k = 1:numel(lines)
+  line = strtrim(lines{k});
+  if isempty(line) || line(1) == '#'
+    continue;
+  end
+  tokens = regexp(line, '^(\w+)\s*=\s*(.*)$', 'tokens', 'once');
+  if isempty(tokens)
+    error('build_modules:badManifest', 'build_modules: %s: not a line NAME = words: %s', ...
+          file, line);
+  end
+  manifest.(tokens{1}) = regexp(tokens{2}, '\S+', 'match');
 end
-gatewayFolder = fullfile(host.root, folders{end});
-isGateway = strncmp(sources, [gatewayFolder filesep], numel(gatewayFolder) + 1);
-if ~any(isGateway)
-  error('build_modules:noGateway', 'build_modules: no C++ source found in %s.', gatewayFolder);
-end
-isAvx2 = ~cellfun('isempty', regexp(sources, '_avx2\.cpp$', 'once'));
-if ~host.x86_64
-  keep = ~isAvx2;
-  sources = sources(keep);
-  isGateway = isGateway(keep);
-  isAvx2 = isAvx2(keep);
 end
 
+function words = field(manifest, name)
+% The words of a manifest line, none when it is absent.
+words = {};
+if isfield(manifest, name)
+  words = manifest.(name);
+end
+end
+
+function isas = builtIsas(manifest, arch)
+% The manifest's instruction sets that this processor has.
+isas = {};
+candidates = field(manifest, 'ISAS');
+for k = 1:numel(candidates)
+  if any(strcmp(field(manifest, [candidates{k} '_ARCHS']), arch))
+    isas{end + 1} = candidates{k}; %#ok<AGROW>
+  end
+end
+end
+
+function [gateway, sources, isaOf] = moduleSources(manifest, name, isas)
+% The gateway sources, and the sources of the module's parts and of the
+% parts they use; isaOf{k} names the instruction set of sources{k} ('' for
+% none).
+gateway = field(manifest, [name '_GATEWAY']);
+if isempty(gateway)
+  error('build_modules:noGateway', 'build_modules: the manifest names no gateway of %s.', name);
+end
+named = field(manifest, [name '_PARTS']);
+parts = {};
+for k = 1:numel(named)
+  for used = [named(k), field(manifest, [named{k} '_USES'])]
+    if ~any(strcmp(parts, used{1}))
+      parts{end + 1} = used{1}; %#ok<AGROW>
+    end
+  end
+end
+sources = {};
+isaOf = {};
+for k = 1:numel(parts)
+  plain = field(manifest, [parts{k} '_SOURCES']);
+  sources = [sources, plain]; %#ok<AGROW>
+  isaOf = [isaOf, repmat({''}, 1, numel(plain))]; %#ok<AGROW>
+  for i = 1:numel(isas)
+    files = field(manifest, [parts{k} '_' isas{i} '_SOURCES']);
+    sources = [sources, files]; %#ok<AGROW>
+    isaOf = [isaOf, repmat(isas(i), 1, numel(files))]; %#ok<AGROW>
+  end
+end
+end
+
+function target = buildModule(name, gateway, sources, isaOf, manifest, isas, outputFolder, ...
+                              objectFolder, host)
+% Compiles every source but the gateway to an object, then links the module
+% from the gateway sources and those objects.
 defines = {};
-if any(isAvx2)
-  defines{end + 1} = '-DRINGMATCH_HAVE_AVX2';
+for i = 1:numel(isas)
+  defines = [defines, strcat('-D', field(manifest, [isas{i} '_DEFINE']))]; %#ok<AGROW>
 end
 % No fast-math and no contraction into fused multiply-adds: every path must
 % give what the plain code gives, to the bit.
 common = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
-avx2Flags = {'-mavx2', '-mfma'};
 
+paths = rootPaths(sources, host.root);
 mkdir(objectFolder);
 objects = {};
-for k = find(~isGateway)
+for k = 1:numel(paths)
   flags = common;
-  if isAvx2(k)
-    flags = [common, avx2Flags];
+  if ~isempty(isaOf{k})
+    flags = [common, field(manifest, [isaOf{k} '_FLAGS_GNU'])];
   end
-  objects{end + 1} = compileObject(sources{k}, flags, defines, objectFolder, k, host); %#ok<AGROW>
+  objects{end + 1} = compileObject(paths{k}, flags, defines, objectFolder, k, host); %#ok<AGROW>
 end
-target = linkModule(name, sources(isGateway), objects, common, defines, outputFolder, host);
+target = linkModule(name, rootPaths(gateway, host.root), objects, common, defines, ...
+                    outputFolder, host);
 end
 
-function files = listSources(folder)
-% The .cpp files of a folder, sorted by name; none when it does not exist.
-files = {};
-if ~exist(folder, 'dir')
-  return;
-end
-entries = dir(fullfile(folder, '*.cpp'));
-names = sort({entries.name});
-files = cell(1, numel(names));
-for k = 1:numel(names)
-  files{k} = fullfile(folder, names{k});
+function paths = rootPaths(files, root)
+% The manifest's paths, written from the root with /, as paths of this system.
+paths = cell(size(files));
+for k = 1:numel(files)
+  paths{k} = fullfile(root, strrep(files{k}, '/', filesep));
 end
 end
 
@@ -172,11 +235,19 @@ else
 end
 end
 
-function tf = isX86_64(onOctave)
+function arch = archName(onOctave)
+% The processor as the manifest names it.
 if onOctave
-  tf = ~isempty(regexp(computer(), '^(x86_64|amd64)', 'once'));
+  machine = computer();
+  if ~isempty(regexp(machine, '^(x86_64|amd64)', 'once'))
+    arch = 'x86_64';
+  else
+    arch = regexprep(machine, '-.*$', '');
+  end
+elseif any(strcmp(computer('arch'), {'glnxa64', 'win64', 'maci64'}))
+  arch = 'x86_64';
 else
-  tf = any(strcmp(computer('arch'), {'glnxa64', 'win64', 'maci64'}));
+  arch = computer('arch');
 end
 end
 

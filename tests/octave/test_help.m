@@ -1,6 +1,7 @@
 % The help files beside the modules: calls go to the .mex, `help` prints the
 % .m text, which names every error identifier the README lists, and the
-% built-in tests of each file pass.
+% built-in tests of each file pass. The same for the shape-level functions,
+% whose every identifier the help and the README name.
 1;
 
 here = fileparts (mfilename ('fullpath'));
@@ -21,6 +22,27 @@ for name = {'ringalign', 'absdiff', 'tentdiff'}
   assert (! isempty (strfind (text, usage.(name))), 'help %s lacks its syntax line', name);
   assert (! isempty (strfind (text, 'Example:')), 'help %s lacks an example', name);
   ids = documented(strncmp (documented, [name ':'], numel (name) + 1));
+  for k = 1:numel (ids)
+    assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
+  end
+  [passed, total] = test (name, 'quiet', stdout);
+  assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
+end
+
+% The shape-level functions, plain .m files beside the modules: their help
+% and their built-in tests.
+moduleFolder = fileparts (which ('ringalign'));
+usage = struct ('contourhist', 'H = CONTOURHIST(P, ''Name'', value, ...)', ...
+                'ringmatch', '[match, total, info] = RINGMATCH(P, Q, ''Name'', value, ...)', ...
+                'ringmatchall', '[T, info] = RINGMATCHALL(shapes, ''Name'', value, ...)');
+for name = fieldnames (usage)'
+  name = name{1};
+  assert (strcmp (which (name), fullfile (moduleFolder, [name '.m'])), '%s resolves to %s', ...
+          name, which (name));
+  text = evalc (sprintf ('help %s', name));
+  assert (! isempty (strfind (text, usage.(name))), 'help %s lacks its syntax line', name);
+  assert (! isempty (strfind (text, 'Example:')), 'help %s lacks an example', name);
+  ids = unique (regexp (fileread (which (name)), [name ':\w+'], 'match'));
   for k = 1:numel (ids)
     assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
   end

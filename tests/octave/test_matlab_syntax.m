@@ -1,4 +1,5 @@
-% The example, the help files and build_modules must also run in MATLAB:
+% The examples, the help files, the shape-level functions (with their
+% private functions) and build_modules must also run in MATLAB:
 % their code (outside comments, strings and the %! test blocks that only
 % Octave reads) holds none of Octave's own syntax.
 1;
@@ -32,8 +33,12 @@ end
 
 here = fileparts (mfilename ('fullpath'));
 root = fullfile (here, '..', '..');
-files = [glob(fullfile (root, 'examples', '*.m')); glob(fullfile (root, 'toolbox', '*.m'))];
+files = [glob(fullfile (root, 'examples', '*.m')); glob(fullfile (root, 'toolbox', '*.m'));
+         glob(fullfile (root, 'toolbox', 'private', '*.m'))];
 assert (numel (files) >= 5, 'files to check not found');
+for name = {'contourhist', 'ringmatch', 'ringmatchall', 'private/alignDescriptors'}
+  assert (any (strcmp (files, fullfile (root, 'toolbox', [name{1} '.m']))), '%s not checked', name{1});
+end
 octaveOnly = {'"', 'double-quoted string'; '#', '# comment'; '!', '! or !='; ...
               '\+\+|--|\+=|-=|\*=|/=', 'increment or compound assignment'; ...
               '\<(endfunction|endif|endfor|endwhile|endswitch|end_try_catch|unwind_protect)\>', ...

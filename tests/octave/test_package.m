@@ -1,7 +1,8 @@
 % The Octave package: make-package.sh writes a tarball that pkg installs
 % (into a temporary prefix with its own package lists, so the user's lists
 % are untouched); the installed modules give exactly what the CMake-built
-% ones give, and their help and built-in tests work. The package Makefile
+% ones give, and their help and built-in tests work, as do those of the
+% shape-level functions. The package Makefile
 % follows the same naming convention for instruction-set files as
 % build_modules, checked on the stand-in tree.
 1;
@@ -31,6 +32,11 @@ unwind_protect
   for name = {'ringalign', 'absdiff', 'tentdiff'}
     text = evalc (sprintf ('help %s', name{1}));
     assert (! isempty (strfind (text, [name{1} ':invalid'])), 'help %s from the package', name{1});
+    [passed, total] = test (name{1}, 'quiet', stdout);
+    assert (total > 0 && passed == total, 'test %s: %d of %d passed', name{1}, passed, total);
+  end
+  for name = {'contourhist', 'ringmatch', 'ringmatchall'}
+    assert (strcmp (fileparts (which (name{1})), installed), '%s comes from %s', name{1}, which (name{1}));
     [passed, total] = test (name{1}, 'quiet', stdout);
     assert (total > 0 && passed == total, 'test %s: %d of %d passed', name{1}, passed, total);
   end

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "align/cyclic_align.h"
@@ -232,7 +233,8 @@ TEST_F(AlignPaths, CyclicAlignMatchesThePlainSearch) {
     for (Flavour flavour : kFlavours) {
       for (const Shape& shape : kShapes) {
         const int M = shape.M, N = shape.N;
-        for (const auto& [seeds, span] : searchParameters(N)) {
+        for (const std::pair<int, int>& parameters : searchParameters(N)) {
+          const int seeds = parameters.first, span = parameters.second;
           const std::vector<double> cost = makeCost(flavour, M, N, rng);
           const double penalty = makePenalty(flavour, rng);
           SCOPED_TRACE(std::string(kernelPathName(path)) + " " + flavourName(flavour) + " " +
@@ -266,7 +268,8 @@ TEST_F(AlignPaths, PeriodicCostTiesGoToTheFirstEvaluated) {
     for (int i = 0; i < M; ++i) cost[i + j * M] = column[i + (j % 3) * M];
   for (KernelPath path : availablePaths()) {
     forceKernelPath(path);
-    for (const auto& [seeds, span] : searchParameters(N)) {
+    for (const std::pair<int, int>& parameters : searchParameters(N)) {
+      const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE(std::string(kernelPathName(path)) + " seeds " + std::to_string(seeds) +
                    " span " + std::to_string(span));
       const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
@@ -366,7 +369,8 @@ TEST_F(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
   for (double& c : cost) c = 3999.9 + 0.05 * unit(rng);
   for (KernelPath path : availablePaths()) {
     forceKernelPath(path);
-    for (const auto& [seeds, span] : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
+    for (const std::pair<int, int>& parameters : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
+      const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE(kernelPathName(path));
       const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
         return cyclicAlign(w, m, t, cost.data(), 0.0, M, N, seeds, span);

@@ -13,6 +13,7 @@
 
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
+#include "distance/column_distance_paths.h"
 #include "tests/reference/plain_distance.h"
 
 namespace {
@@ -75,6 +76,22 @@ const double kEdgeValues[] = {
     bitsToDouble(0xfff4000000000123ull),
 };
 
+// The edges of the range in which tentdiff divides through the reciprocal of
+// the weight: the limits themselves and their neighbours on the inside, so
+// that differences reach their smallest (2^-952) and largest (2^1023) values.
+const double kReciprocalEdgeValues[] = {
+    kTentReciprocalLow,
+    -kTentReciprocalLow,
+    std::nextafter(kTentReciprocalLow, 1.0),
+    -std::nextafter(kTentReciprocalLow, 1.0),
+    kTentReciprocalHigh,
+    -kTentReciprocalHigh,
+    std::nextafter(kTentReciprocalHigh, 0.0),
+    -std::nextafter(kTentReciprocalHigh, 0.0),
+    0.0,
+    -0.0,
+};
+
 // A column-major matrix inside a larger buffer, starting `offset` doubles in so
 // that its data is not 32-byte aligned; the rows beyond `rowsUsed` hold NaN,
 // which would show in D if a kernel read them.
@@ -83,7 +100,9 @@ struct Matrix {
   ColumnMatrix view;
 };
 
-enum class Fill { kSpread, kEdge, kMixed };
+// kReciprocalEdge: spread values with a tenth from kReciprocalEdgeValues, all
+// inside the reciprocal's range.
+enum class Fill { kSpread, kEdge, kMixed, kReciprocalEdge };
 
 Matrix makeMatrix(std::int32_t rowsUsed, std::int32_t rows, std::int32_t cols, int offset,
                   Fill fill, std::mt19937_64& random) {
@@ -99,6 +118,8 @@ Matrix makeMatrix(std::int32_t rowsUsed, std::int32_t rows, std::int32_t cols, i
         x = NAN;
       } else if (fill == Fill::kEdge || (fill == Fill::kMixed && percent(random) < 4)) {
         x = kEdgeValues[edgeIndex(random)];
+      } else if (fill == Fill::kReciprocalEdge && percent(random) < 10) {
+        x = kReciprocalEdgeValues[random() % std::size(kReciprocalEdgeValues)];
       } else {
         x = spreadValue(random);
       }
@@ -168,13 +189,106 @@ TEST_P(DistancePaths, EveryShapeUpToNineColumns) {
 TEST_P(DistancePaths, RandomAndEdgeValues) {
   std::mt19937_64 random(12);
   const Shape shapes[] = {
-      {60, 60, 37, 21, 0, 0, Fill::kSpread},     {61, 64, 33, 17, 1, 3, Fill::kSpread},
-      {12, 12, 40, 40, 2, 1, Fill::kMixed},      {6, 9, 25, 19, 3, 2, Fill::kEdge},
-      {256, 256, 13, 11, 1, 1, Fill::kMixed},    {255, 300, 9, 10, 0, 3, Fill::kMixed},
-      {1, 1, 50, 50, 1, 0, Fill::kEdge},         {2, 2, 30, 30, 0, 1, Fill::kEdge},
+      {60, 60, 37, 21, 0, 0, Fill::kSpread},
+      {61, 64, 33, 17, 1, 3, Fill::kSpread},
+      {12, 12, 40, 40, 2, 1, Fill::kMixed},
+      {6, 9, 25, 19, 3, 2, Fill::kEdge},
+      {256, 256, 13, 11, 1, 1, Fill::kMixed},
+      {255, 300, 9, 10, 0, 3, Fill::kMixed},
+      {1, 1, 50, 50, 1, 0, Fill::kEdge},
+      {2, 2, 30, 30, 0, 1, Fill::kEdge},
       {1024, 1024, 138, 9, 2, 2, Fill::kSpread},  // A in more than one chunk
+      {60, 60, 37, 21, 0, 0, Fill::kReciprocalEdge},
+      {7, 7, 30, 30, 3, 1, Fill::kReciprocalEdge},
   };
   for (const Shape& s : shapes) expectPlainBits(s, random);
+}
+
+// Each element pair (a, b) at each position k of a column of d = 1024 (every
+// weight 1 .. 512) and d = 1023, all other elements 0: D(k, 0) is that one
+// quotient. The pairs cover every class of difference: zeros, subnormals,
+// the reciprocal's range and just past its ends, the largest finite values,
+// overflow, infinities and NaN.
+TEST_P(DistancePaths, EveryDifferenceClassAtEveryWeight) {
+  const double low = kTentReciprocalLow;
+  const double high = kTentReciprocalHigh;
+  const double nan = bitsToDouble(0x7ff80000000abcdeull);
+  const double pairs[][2] = {
+      {0.0, 0.0},
+      {-0.0, 0.0},
+      {0.0, -0.0},
+      {DBL_TRUE_MIN, 0.0},
+      {-3 * DBL_TRUE_MIN, 0.0},
+      {DBL_MIN - DBL_TRUE_MIN, 0.0},
+      {DBL_MIN, 0.0},
+      {-DBL_MIN, DBL_TRUE_MIN},
+      {std::nextafter(low, 0.0), 0.0},  // just below the reciprocal's range
+      {low, 0.0},
+      {-low, 0.0},
+      {std::nextafter(low, 1.0), low},  // the smallest difference it takes: 2^-952
+      {low, -low},
+      {1.0, 0.0},
+      {-1.0, 0.0},
+      {3.0, 1.0},
+      {1.0 + DBL_EPSILON, 0.0},
+      {1.0 / 3.0, 0.0},
+      {0x1.fffffffffffffp+0, 0.0},
+      {high, 0.0},
+      {high, -high},  // the largest difference it takes: 2^1023
+      {std::nextafter(high, 0.0), -high},
+      {std::nextafter(high, HUGE_VAL), 0.0},  // just above it
+      {DBL_MAX, 0.0},
+      {-DBL_MAX, 0.0},
+      {DBL_MAX, -DBL_MAX},  // overflows to infinity
+      {HUGE_VAL, 0.0},
+      {-HUGE_VAL, 1.0},
+      {HUGE_VAL, HUGE_VAL},
+      {nan, 0.0},
+  };
+  for (std::int32_t d : {1024, 1023}) {
+    std::vector<double> a(static_cast<std::size_t>(d) * d);
+    std::vector<double> b(d);
+    std::vector<double> D(d);
+    for (const auto& pair : pairs) {
+      // Column k of A holds pair[0] at k and pair[1] elsewhere; B holds pair[1].
+      std::fill(a.begin(), a.end(), pair[1]);
+      std::fill(b.begin(), b.end(), pair[1]);
+      for (std::int32_t k = 0; k < d; ++k) a[k + static_cast<std::size_t>(k) * d] = pair[0];
+      const ColumnMatrix A{a.data(), d, d};
+      const ColumnMatrix B{b.data(), d, 1};
+      tentDiffMatrix(A, B, D.data());
+      for (std::int32_t k = 0; k < d; ++k) {
+        const double expected =
+            plainTentDiff(a.data() + static_cast<std::size_t>(k) * d, b.data(), d);
+        ASSERT_EQ(doubleToBits(D[k]), doubleToBits(expected))
+            << "d " << d << " k " << k << " a " << std::hexfloat << pair[0] << " b " << pair[1]
+            << ": " << D[k] << " vs " << expected;
+      }
+    }
+  }
+}
+
+// A chunk of A and blocks of B that take the reciprocal beside ones that must
+// divide: one element just below the range in the second chunk of A, one in
+// the third block of B.
+TEST_P(DistancePaths, ReciprocalAndDividingBlocksSideBySide) {
+  std::mt19937_64 random(13);
+  const std::int32_t d = 60, nA = 600, nB = 37;  // 2 chunks of A, 5 blocks of B
+  Matrix A = makeMatrix(d, d, nA, 1, Fill::kReciprocalEdge, random);
+  Matrix B = makeMatrix(d, d, nB, 2, Fill::kReciprocalEdge, random);
+  const double justBelow = std::nextafter(kTentReciprocalLow, 0.0);
+  A.storage[1 + 5 + 580 * d] = justBelow;
+  B.storage[2 + 7 + 19 * d] = -justBelow;
+  std::vector<double> D(static_cast<std::size_t>(nA) * nB);
+  tentDiffMatrix(A.view, B.view, D.data());
+  for (std::int32_t j = 0; j < nB; ++j) {
+    for (std::int32_t i = 0; i < nA; ++i) {
+      const double expected = plainTentDiff(A.view.data + static_cast<std::ptrdiff_t>(i) * d,
+                                            B.view.data + static_cast<std::ptrdiff_t>(j) * d, d);
+      ASSERT_EQ(doubleToBits(D[i + static_cast<std::size_t>(j) * nA]), doubleToBits(expected))
+          << "at (" << i << ", " << j << ")";
+    }
+  }
 }
 
 TEST_P(DistancePaths, NaNResultsKeepThePlainBits) {
@@ -196,7 +310,7 @@ TEST_P(DistancePaths, NaNResultsKeepThePlainBits) {
   };
   for (const Case& c : cases) {
     const std::int32_t d = static_cast<std::int32_t>(c.a.size());
-    // Four copies of the column of A, so that every lane and the scalar tail see it.
+    // Five copies of the column of A, so that every lane and the scalar tail see it.
     std::vector<double> a;
     for (int copy = 0; copy < 5; ++copy) a.insert(a.end(), c.a.begin(), c.a.end());
     for (const KernelUnderTest& k : kKernels) {

@@ -1,0 +1,215 @@
+function varargout = retrieve_shapes(pictureFile, workers)
+%RETRIEVE_SHAPES  Retrieve shapes of the same class from a library of contours.
+%   RETRIEVE_SHAPES builds a library of closed contours of 10 shape classes,
+%   8 of each: every one deformed a little, turned, scaled, moved, slightly
+%   noisy, resampled with 48 to 80 points from another starting point, and
+%   every third one traversed the other way round. RINGMATCHALL matches
+%   every pair; each shape is then a query, and the others are ranked by
+%   their total per point of the pair. It prints the share of queries whose
+%   nearest other shape is of their class and the bull's-eye score (the
+%   share of a query's class among its 16 nearest, itself included), and
+%   writes the picture retrieve_shapes.png: a few queries, each with its
+%   nearest matches.
+%   RETRIEVE_SHAPES(pictureFile) writes the picture there instead; with ''
+%   it draws nothing. RETRIEVE_SHAPES(pictureFile, workers) passes workers
+%   to RINGMATCHALL (default: its own, which is parallel where an engine is
+%   installed).
+%   result = RETRIEVE_SHAPES(...) also returns the library, the table and
+%   the scores.
+%
+%   The modules must be on the path, with RINGMATCHALL beside them: build
+%   them with make retrieval, make build or build_modules, and add their
+%   folder (build/octave in Octave).
+
+if nargin < 1
+  pictureFile = 'retrieve_shapes.png';
+end
+if nargin < 2
+  workers = [];
+end
+if exist('ringalign') ~= 3 || exist('ringmatchall') ~= 2 %#ok<EXIST>
+  error('retrieve_shapes:noModules', ['retrieve_shapes: the ringalign module or ' ...
+        'ringmatchall is not on the path; build them (make retrieval, or build_modules) ' ...
+        'and add their folder.']);
+end
+
+classCount = 10;
+perClass = 8;
+[shapes, class] = buildLibrary(classCount, perClass);
+K = numel(shapes);
+points = cellfun(@(S) size(S, 2), shapes);
+fprintf(['Library: %d classes of %d shapes, %d contours of %d to %d points, ' ...
+         '%d of them traversed the other way.\n'], classCount, perClass, K, min(points), ...
+        max(points), floor(perClass / 3) * classCount);
+
+options = {};
+if ~isempty(workers)
+  options = {'Workers', workers};
+end
+started = tic;
+[T, info] = ringmatchall(shapes, options{:});
+fprintf('ringmatchall: %d pairs in %.1f s (%s, %d worker%s).\n', K * K, toc(started), ...
+        info.engine, info.workers, plural(info.workers));
+
+% A longer contour pair has a longer path: rank by the total per point of
+% the pair, and never a shape as its own nearest other.
+distance = T ./ (repmat(points', 1, K) + repmat(points, K, 1));
+[~, order] = sort(distance + diag(Inf(1, K)), 2);
+nearest = order(:, 1);
+hit = class(nearest) == class;
+% The bull's-eye ranking counts the query itself, as its first place.
+ranked = [(1:K)', order(:, 1:2 * perClass - 1)];
+sameClass = class(ranked) == repmat(class, 1, 2 * perClass);
+bullsEye = sum(sameClass(:)) / (perClass * K);
+fprintf('Nearest other shape of the same class: %d of %d queries (%.1f%%).\n', sum(hit), K, ...
+        100 * mean(hit));
+fprintf('Bull''s-eye score (the class among the %d nearest): %.1f%%.\n', 2 * perClass, ...
+        100 * bullsEye);
+reversedFound = mean(info.reversed(sub2ind([K K], (1:K)', nearest)) ...
+                     == (isReversed(nearest, perClass) ~= isReversed((1:K)', perClass)));
+fprintf('Direction of the nearest shape told right: %.1f%% of the queries.\n', ...
+        100 * reversedFound);
+
+if ~isempty(pictureFile)
+  % The fourth shape of six of the classes, each with its five nearest.
+  drawQueries(shapes, class, order, [0 1 4 6 7 9] * perClass + 4, 5, pictureFile);
+  fprintf('\nWrote %s\n', pictureFile);
+end
+if nargout > 0
+  varargout{1} = struct('shapes', {shapes}, 'class', class, 'T', T, 'info', info, ...
+                        'nearest', nearest', 'nearestCorrect', mean(hit), 'bullsEye', bullsEye, ...
+                        'directionCorrect', reversedFound);
+end
+end
+
+function [shapes, class] = buildLibrary(classCount, perClass)
+% perClass instances of each class, varied as the help text says. The
+% variations come from a fixed sequence, the same in every host.
+shapes = cell(1, classCount * perClass);
+class = zeros(classCount * perClass, 1);
+k = 0;
+for c = 1:classCount
+  for m = 1:perClass
+    k = k + 1;
+    u = sequence(8, k);
+    dense = outline(c, linspace(0, 2 * pi, 1201));
+    dense = dense(:, 1:end - 1);
+    % A little deformation: a stretch and a slow wobble about the centre.
+    centre = mean(dense, 2);
+    dense = dense - repmat(centre, 1, size(dense, 2));
+    theta = atan2(dense(2, :), dense(1, :));
+    wobble = 1 + 0.1 * cos(2 * theta + 2 * pi * u(1));
+    dense = [(1 + 0.3 * (u(2) - 0.5)) * dense(1, :) .* wobble; dense(2, :) .* wobble];
+    n = 48 + floor(33 * u(3));
+    P = resample(dense, n, u(4));
+    angle = 2 * pi * u(5);
+    scale = 0.5 * 4 ^ u(6);
+    turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
+    noise = 0.03 * [sin(7919 * (1:n) + k); cos(6007 * (1:n) + k)];
+    P = scale * (turn * P + noise) + repmat(10 * [u(7); u(8)], 1, n);
+    if isReversed(m, perClass)
+      P = P(:, end:-1:1);
+    end
+    shapes{k} = P;
+    class(k) = c;
+  end
+end
+end
+
+function tf = isReversed(index, perClass)
+% Every third instance of a class runs the other way round.
+tf = mod(mod(index - 1, perClass) + 1, 3) == 0;
+end
+
+function points = outline(c, t)
+% The closed outline of class c at the parameters t, counterclockwise.
+switch c
+  case 1  % a lopsided three-lobed blob
+    points = radial(1 + 0.25 * cos(3 * t) + 0.15 * sin(2 * t + 0.4), t);
+  case 2  % a five-pointed star
+    points = radial(1 + 0.35 * cos(5 * t), t);
+  case 3  % an ellipse
+    points = [1.6 * cos(t); 0.7 * sin(t)];
+  case 4  % a rounded square
+    points = [sign(cos(t)) .* abs(cos(t)) .^ 0.5; sign(sin(t)) .* abs(sin(t)) .^ 0.5];
+  case 5  % a heart
+    points = [16 * sin(t) .^ 3; 13 * cos(t) - 5 * cos(2 * t) - 2 * cos(3 * t) - cos(4 * t)];
+    points = points(:, end:-1:1);
+  case 6  % a cross with rounded arms
+    points = radial(1 + 0.3 * cos(4 * t) + 0.1 * cos(8 * t), t);
+  case 7  % an egg
+    points = [cos(t); 0.65 * sin(t) .* (1 + 0.35 * cos(t))];
+  case 8  % a bean
+    points = radial(1 - 0.3 * cos(2 * t) + 0.2 * cos(t), t);
+  case 9  % a gear of eight teeth
+    points = radial(1 + 0.1 * tanh(4 * cos(8 * t)), t);
+  otherwise  % an L
+    corners = [0 2 2 0.8 0.8 0 0; 0 0 0.8 0.8 2 2 0];
+    points = resample(corners, numel(t), 0);
+end
+end
+
+function points = radial(radius, t)
+points = [radius .* cos(t); radius .* sin(t)];
+end
+
+function points = resample(dense, n, startFraction)
+% n points evenly spaced along the closed polygon dense, the first at
+% startFraction of its length.
+closed = dense(:, [1:end 1]);
+steps = sqrt(sum(diff(closed, 1, 2) .^ 2, 1));
+along = [0 cumsum(steps)] / sum(steps);
+keep = [true, steps > 0];
+fractions = mod((0:n - 1) / n + startFraction, 1);
+points = [interp1(along(keep), closed(1, keep), fractions); ...
+          interp1(along(keep), closed(2, keep), fractions)];
+end
+
+function u = sequence(count, k)
+% count numbers in [0, 1) for instance k, from a fixed formula.
+u = mod(sin((1:count) * 12.9898 + k * 78.233) * 43758.5453, 1);
+end
+
+function s = plural(n)
+s = '';
+if n ~= 1
+  s = 's';
+end
+end
+
+function drawQueries(shapes, class, order, queries, shown, pictureFile)
+% One row per query: the query, then its nearest other shapes, each scaled
+% to the same size; a match of another class is drawn in red.
+if exist('OCTAVE_VERSION', 'builtin')
+  warning('off', 'Octave:gnuplot-graphics');
+  graphics_toolkit('gnuplot');
+end
+figureHandle = figure('Visible', 'off', 'Color', 'w', 'PaperUnits', 'inches', ...
+                      'PaperPosition', [0 0 1.3 * (shown + 1.3) 1.3 * numel(queries) + 0.6]);
+hold on;
+for r = 1:numel(queries)
+  q = queries(r);
+  row = [q, order(q, 1:shown)];
+  for c = 1:numel(row)
+    S = shapes{row(c)};
+    S = S - repmat(mean(S, 2), 1, size(S, 2));
+    S = S / max(sqrt(sum(S .^ 2, 1)));
+    x = 2.6 * (c - 1) + (c > 1) * 0.8;
+    y = -2.6 * (r - 1);
+    colour = [0.1 0.45 0.25];
+    if c == 1
+      colour = [0.2 0.2 0.2];
+    elseif class(row(c)) ~= class(q)
+      colour = [0.85 0.1 0.1];
+    end
+    plot(x + S(1, [1:end 1]), y + S(2, [1:end 1]), '-', 'Color', colour, 'LineWidth', 1.5);
+    plot(x + S(1, 1), y + S(2, 1), 'o', 'Color', colour, 'MarkerSize', 4);
+  end
+end
+axis equal;
+axis off;
+title(sprintf(['ringmatchall: queries (left) and their %d nearest other shapes; ' ...
+               'red: another class; o: the first point'], shown));
+print(figureHandle, '-dpng', '-r80', pictureFile);
+close(figureHandle);
+end

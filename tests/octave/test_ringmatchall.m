@@ -1,0 +1,55 @@
+% ringmatchall: the same table, bit for bit, for every number of workers of
+% the parallel package, and progress shown on a long run.
+1;
+
+function shapes = library (count, points)
+  % Contours of a few classes, turned, scaled, resampled, started anywhere,
+  % every third one traversed the other way.
+  shapes = cell (1, count);
+  for k = 1:count
+    n = points - mod (7 * k, 11);
+    t = 2 * pi * mod ((0:n - 1) / n + mod (0.37 * k, 1), 1);
+    lobes = 2 + mod (k, 4);
+    radius = 1 + 0.3 * cos (lobes * t) + 0.1 * sin (2 * t + k);
+    angle = 0.9 * k;
+    turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
+    shapes{k} = (1 + mod (k, 3)) * turn * [radius .* cos(t); radius .* sin(t)];
+    if mod (k, 3) == 0
+      shapes{k} = fliplr (shapes{k});
+    end
+  end
+end
+
+shapes = library (30, 40);
+[T, info] = ringmatchall (shapes, 'Workers', 1);
+assert (strcmp (info.engine, 'serial'));
+if isempty (pkg ('list', 'parallel'))
+  disp ('test_ringmatchall: parallel package not installed (Debian: octave-parallel); serial against parallel skipped');
+else
+  for workers = [2 3 4]
+    [Tp, infop] = ringmatchall (shapes, 'Workers', workers);
+    assert (strcmp (infop.engine, 'parcellfun') && infop.workers == workers);
+    assert (isequal (Tp, T), '%d workers: the totals differ', workers);
+    assert (isequaln (infop.start, info.start) && isequal (infop.reversed, info.reversed), ...
+            '%d workers: the starts or directions differ', workers);
+  end
+end
+
+% Progress: a run sized to take about ten seconds (at the measured time per
+% pair) prints its pairs and an
+% estimate of the time left, then the total.
+tic;
+ringmatchall (shapes, 'Workers', 1);
+perPair = toc / numel (shapes) ^ 2;
+count = max (20, ceil (sqrt (10 / perPair)));
+big = library (count, 40);
+printed = evalc ('ringmatchall (big, ''Workers'', 1);');
+lines = strsplit (strtrim (printed), "\n");
+assert (numel (lines) >= 2, 'no progress shown: %s', printed);
+for k = 1:numel (lines) - 1
+  assert (! isempty (regexp (lines{k}, sprintf (['^ringmatchall: \\d+ of %d pairs, \\d+:\\d\\d ' ...
+          'elapsed, about \\d+:\\d\\d left$'], count ^ 2), 'once')), 'progress line: %s', lines{k});
+end
+assert (! isempty (regexp (lines{end}, sprintf ('^ringmatchall: %d pairs in \\d+:\\d\\d$', count ^ 2), ...
+        'once')), 'last line: %s', lines{end});
+disp ('test_ringmatchall: all passed');

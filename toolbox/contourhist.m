@@ -1,0 +1,118 @@
+function H = contourhist(P, varargin)
+%CONTOURHIST  Log-polar descriptors of the points of a closed contour.
+%   H = CONTOURHIST(P)
+%   H = CONTOURHIST(P, 'Name', value, ...)
+%
+%   Describes every point of the closed contour P by a log-polar histogram
+%   of where the other points lie, seen from it: the share of the other
+%   points in each of RadialBins distance rings times AngleBins angle
+%   sectors. Angles are measured from the contour's direction at the point
+%   (from its previous to its next point) and distances in units of the
+%   mean distance between two points of the contour, so turning, scaling
+%   and moving P change nothing, and starting P at another point moves the
+%   columns of H cyclically. Traversing P the other way changes the
+%   directions, hence H: match contours that run the same way round (or
+%   use RINGMATCH, which tries both).
+%
+%   Input:
+%     P   2-by-n real matrix, n >= 3: the points of the contour in order,
+%         x in the first row and y in the second; the last point is
+%         followed by the first. Points must be finite and not all equal.
+%
+%   Options (names in any case):
+%     'RadialBins'   number of distance rings, default 5.
+%     'AngleBins'    number of angle sectors, default 12; sector k holds
+%                    the directions from (k - 1) to k times 360/AngleBins
+%                    degrees, counterclockwise from the contour's direction.
+%     'RadialRange'  [inner outer], default [1/8 2]: the RadialBins ring
+%                    edges lie evenly in log from inner to outer, in units
+%                    of the mean distance. Ring k holds the distances from
+%                    edge k to edge k + 1; the first ring also every nearer
+%                    point, the last every point from outer on. The default
+%                    rings are [0, 1/4), [1/4, 1/2), [1/2, 1), [1, 2) and
+%                    [2, Inf) mean distances.
+%
+%   Output:
+%     H   (RadialBins*AngleBins)-by-n double: column i describes point i;
+%         element (sector - 1)*RadialBins + ring holds the share of the
+%         other n - 1 points in that ring and sector, so each column sums
+%         to 1. Columns of two contours compare with ABSDIFF or TENTDIFF.
+%
+%   It takes time and memory in n^2 (a few tables of n-by-n doubles).
+%
+%   Errors (identifier: raised when):
+%     contourhist:invalidContour  P is not a 2-by-n real matrix, holds NaN
+%                                 or Inf, or all its points coincide.
+%     contourhist:tooFewPoints    P has fewer than 3 points.
+%     contourhist:invalidOption   an unknown option name, a name without a
+%                                 value, or a value out of its range.
+%
+%   Example:
+%     t = 2*pi*(0:59)/60;
+%     P = [cos(t) + 0.3*cos(2*t); sin(t)];          % a closed outline
+%     H = contourhist(P);                            % 60-by-60
+%     turn = [cos(1) -sin(1); sin(1) cos(1)];
+%     Q = 3 * turn * P(:, [21:60 1:20]);             % turned, scaled, starts at 21
+%     D = absdiff(H, contourhist(Q));
+%     [match, total] = ringalign(D, 0.1, 8, 4)
+%     % match = [41:60 1:40] (point i of P is point i + 40 of Q), total = 0:
+%     % no point changed bins here
+%
+%   See also RINGMATCH, RINGMATCHALL, ABSDIFF, RINGALIGN.
+
+opts = parseOptions('contourhist', descriptorDefaults(), varargin);
+opts = checkDescriptorOptions('contourhist', opts);
+P = checkContour('contourhist', P, 'P');
+H = logPolarHistogram(P, opts);
+end
+
+%!shared P, t
+%! t = 2 * pi * (0:59) / 60;
+%! P = [cos(t) + 0.3 * cos(2 * t); sin(t) + 0.1 * sin(3 * t)];
+
+%!test
+%! % Shape and sums; scaling by a power of two gives the same bits, any
+%! % turn, scale and move the same bins up to rounding at their edges; the
+%! % start point moves the columns.
+%! H = contourhist (P);
+%! assert (size (H), [60 60]);
+%! assert (sum (H), ones (1, 60), 1e-12);
+%! assert (contourhist (4 * P), H);
+%! turn = [cos(0.7) -sin(0.7); sin(0.7) cos(0.7)];
+%! moved = 2.5 * turn * P + repmat ([3; -1], 1, 60);
+%! assert (mean (mean (abs (contourhist (moved) - H))) < 1e-3);
+%! assert (contourhist (P(:, [17:60 1:16])), H(:, [17:60 1:16]));
+
+%!test
+%! % The default rings and sectors, seen from the first corner of a 2-by-1
+%! % rectangle: the contour heads along (2, -1) there. The other corners lie
+%! % 1.15, 1.28 and 0.57 mean distances away (rings 4, 4, 3), at 26.6, 53.1
+%! % and 116.6 degrees from the heading (sectors 1, 2, 4).
+%! H = contourhist ([0 2 2 0; 0 0 1 1]);
+%! expected = zeros (60, 1);
+%! expected([4 9 18]) = 1 / 3;
+%! assert (H(:, 1), expected);
+%! % Two rings split at 1.2 mean distances, four sectors.
+%! H = contourhist ([0 2 2 0; 0 0 1 1], 'AngleBins', 4, 'RadialBins', 2, 'RadialRange', [1 1.2]);
+%! assert (H(:, 1)', [1 1 1 0 0 0 0 0] / 3);
+
+%!test
+%! % Options: bin counts shape H; names in any case; defaults are the rings
+%! % and sectors stated in the help text.
+%! assert (size (contourhist (P, 'radialbins', 3, 'AngleBins', 8)), [24 60]);
+%! assert (size (contourhist (P, 'RadialBins', 1)), [12 60]);
+%! assert (contourhist (P, 'RadialBins', 5, 'AngleBins', 12, 'RadialRange', [1/8 2]), ...
+%!         contourhist (P));
+
+%!error id=contourhist:invalidContour contourhist (P')
+%!error id=contourhist:invalidContour contourhist ([0 1 NaN; 0 1 1])
+%!error id=contourhist:invalidContour contourhist ([0 1 Inf; 0 1 1])
+%!error id=contourhist:invalidContour contourhist (ones (2, 5))
+%!error id=contourhist:invalidContour contourhist ({1, 2})
+%!error id=contourhist:invalidContour contourhist (complex (P))
+%!error id=contourhist:tooFewPoints contourhist ([0 1; 0 1])
+%!error id=contourhist:invalidOption contourhist (P, 'Bins', 4)
+%!error id=contourhist:invalidOption contourhist (P, 'AngleBins')
+%!error id=contourhist:invalidOption contourhist (P, 'AngleBins', 0)
+%!error id=contourhist:invalidOption contourhist (P, 'RadialBins', 2.5)
+%!error id=contourhist:invalidOption contourhist (P, 'RadialRange', [2 1])

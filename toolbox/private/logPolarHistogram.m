@@ -1,0 +1,38 @@
+function H = logPolarHistogram(P, opts)
+% The descriptors of a checked contour P (2-by-n double): for each point,
+% the share of the other points in each ring and sector around it. Column i
+% holds point i; element (sector - 1) * RadialBins + ring.
+radialBins = opts.RadialBins;
+angleBins = opts.AngleBins;
+inner = opts.RadialRange(1);
+outer = opts.RadialRange(2);
+n = size(P, 2);
+dx = repmat(P(1, :), n, 1) - repmat(P(1, :)', 1, n);  % (i, j): point j seen from point i
+dy = repmat(P(2, :), n, 1) - repmat(P(2, :)', 1, n);
+distance = sqrt(dx .^ 2 + dy .^ 2);
+% In units of the mean distance between two points: scaling changes nothing.
+distance = distance / (sum(distance(:)) / (n * (n - 1)));
+% Angles from the contour's direction at the point: turning changes nothing.
+ahead = P(:, [2:n 1]) - P(:, [n 1:n - 1]);
+heading = atan2(ahead(2, :), ahead(1, :))';
+bearing = mod(atan2(dy, dx) - repmat(heading, 1, n), 2 * pi);
+
+% Ring edges evenly spaced in log between inner and outer; nearer points
+% join the first ring and farther ones the last. With the default edges
+% (1/8 to 2, factors of 2) every step is exact: the rings are
+% floor(log2(8 * distance)) + 1.
+if radialBins > 1
+  ring = floor(log2(distance / inner) / log2(outer / inner) * (radialBins - 1)) + 1;
+  ring = min(max(ring, 1), radialBins);
+else
+  ring = ones(n);
+end
+sector = min(floor(bearing / (2 * pi) * angleBins) + 1, angleBins);
+bin = (sector - 1) * radialBins + ring;
+
+% Element (j, i) of the transposed tables is point j seen from point i.
+others = ~eye(n);
+bin = bin';
+owner = repmat(1:n, n, 1);
+H = accumarray([bin(others), owner(others)], 1, [radialBins * angleBins, n]) / (n - 1);
+end

@@ -1,0 +1,136 @@
+function [match, total, info] = ringmatch(P, Q, varargin)
+%RINGMATCH  Match the points of two closed contours.
+%   [match, total, info] = RINGMATCH(P, Q)
+%   [match, total, info] = RINGMATCH(P, Q, 'Name', value, ...)
+%
+%   Finds which point of the closed contour Q goes with each point of the
+%   closed contour P, wherever Q starts and whichever way round it runs:
+%   describes the points of both with CONTOURHIST, compares the
+%   descriptors with ABSDIFF (or TENTDIFF) and aligns them with RINGALIGN,
+%   searched over the starting point of Q. Since the descriptors depend on
+%   the direction of travel, Q is also aligned traversed the other way, and
+%   the cheaper direction wins (the forward one among equal totals).
+%   Turning, scaling and moving either contour change nothing.
+%
+%   Inputs:
+%     P   2-by-M real matrix of the M >= 3 points of the first contour, in
+%         order (x in the first row, y in the second).
+%     Q   2-by-N real matrix of the N >= 3 points of the second contour.
+%
+%   Options (names in any case):
+%     'Penalty'         RINGALIGN's step penalty, default 0.1.
+%     'SeedCount'       RINGALIGN's seedCount, default 8.
+%     'SearchSpan'      RINGALIGN's searchSpan; by default the least that
+%                       lets the seeds' neighbourhoods reach every point of
+%                       Q: 1 + ceil((ceil(N/SeedCount) - 1)/2), which is 6
+%                       for 80 points and 8 seeds. Lower it to try fewer
+%                       starting points.
+%     'Cost'            'absdiff' (default) or 'tentdiff'.
+%     'BothDirections'  default true; false aligns Q only as it runs, as
+%                       RINGALIGN does (then both contours must run the same
+%                       way round).
+%     'RadialBins', 'AngleBins', 'RadialRange'
+%                       CONTOURHIST's options, for both contours.
+%
+%   Outputs:
+%     match   1-by-M row: for each point of P, the point of Q matched to it,
+%             in Q's own numbering whichever direction won (RINGALIGN's
+%             match; when the reversed direction wins, the points of Q
+%             decrease along P). 4*N + 1 for an unmatched point, as in
+%             RINGALIGN, which does not occur with these descriptors.
+%     total   the alignment's total cost (of the winning direction).
+%     info    struct with the fields
+%               start       match(1): where the first point of P went (NaN
+%                           when unmatched);
+%               reversed    true when Q traversed the other way won;
+%               totals      [forward reversed] totals (reversed NaN when
+%                           BothDirections is false);
+%               searchSpan  the searchSpan used.
+%
+%   A call aligns M-by-N cells once per starting point of Q that the
+%   search reaches (every one by default), twice with BothDirections; see
+%   the README for the time per cell. It keeps no state: safe in parfor
+%   and in parallel Octave workers.
+%
+%   Errors (identifier: raised when):
+%     ringmatch:invalidContour  P or Q is not a 2-by-n real matrix, holds
+%                               NaN or Inf, or all its points coincide.
+%     ringmatch:tooFewPoints    P or Q has fewer than 3 points.
+%     ringmatch:invalidOption   an unknown option name, a name without a
+%                               value, or a value out of its range.
+%
+%   Example:
+%     t = 2*pi*(0:99)/100;
+%     P = [cos(t) + 0.3*cos(2*t); sin(t) + 0.1*sin(3*t)];
+%     Q = 2 * [0 -1; 1 0] * P(:, [40:-1:1 100:-1:41]);   % turned, backwards
+%     [match, total, info] = ringmatch(P, Q);
+%     [info.start info.reversed]
+%     % [40 1]: P(1) is Q(40), found with Q traversed the other way
+%
+%   See also RINGMATCHALL, CONTOURHIST, RINGALIGN, ABSDIFF, TENTDIFF.
+
+opts = parseOptions('ringmatch', matchDefaults(), varargin);
+opts = checkMatchOptions('ringmatch', opts);
+P = checkContour('ringmatch', P, 'P');
+Q = checkContour('ringmatch', Q, 'Q');
+HQreversed = [];
+if opts.BothDirections
+  HQreversed = logPolarHistogram(Q(:, end:-1:1), opts);
+end
+[match, total, info] = alignDescriptors(logPolarHistogram(P, opts), logPolarHistogram(Q, opts), ...
+                                        HQreversed, opts);
+end
+
+%!shared outline, copyOf
+%! % A lopsided closed outline at fractions of its length, and a copy of it
+%! % with N points starting at fraction s, turned, scaled, moved and noisy.
+%! radius = @(f) 1 + 0.25 * cos (6 * pi * f) + 0.15 * sin (4 * pi * f + 0.4);
+%! outline = @(f) [radius(f) .* cos(2 * pi * f); radius(f) .* sin(2 * pi * f)];
+%! turn = [cos(0.7), -sin(0.7); sin(0.7), cos(0.7)];
+%! copyOf = @(N, s) 1.7 * turn * outline (mod ((0:N - 1) / N + s, 1)) ...
+%!                  + 0.01 * [sin(7919 * (1:N)); cos(6007 * (1:N))] + 5;
+
+%!test
+%! % A resampled copy of 80 points starting 37% round, both ways round: the
+%! % start is found within one point, nearly every point matched, and the
+%! % reversed copy's match is the forward one read backwards.
+%! P = outline ((0:99) / 100);
+%! Q = copyOf (80, 0.37);
+%! truth = mod (round (((0:99) / 100 - 0.37) * 80), 80) + 1;
+%! [match, total, info] = ringmatch (P, Q);
+%! apart = min (abs (match - truth), 80 - abs (match - truth));
+%! assert (apart(1) <= 1 && mean (apart <= 1) >= 0.9);
+%! assert (! info.reversed && info.start == match(1) && total == info.totals(1));
+%! assert (info.totals(2) > 2 * total);
+%! [back, backTotal, backInfo] = ringmatch (P, Q(:, end:-1:1));
+%! assert (backInfo.reversed && backTotal == total);
+%! assert (back, 81 - match);
+%! % Without the other direction the backwards copy is not found.
+%! [~, oneWay] = ringmatch (P, Q(:, end:-1:1), 'BothDirections', false);
+%! assert (oneWay > 2 * total);
+
+%!test
+%! % Options reach ringalign and the descriptors; the default SearchSpan
+%! % reaches every starting point; tentdiff finds the start too.
+%! P = outline ((0:59) / 60);
+%! Q = copyOf (50, 0.61);
+%! [match, total, info] = ringmatch (P, Q, 'searchspan', 2, 'SeedCount', 3, 'Penalty', 0.2);
+%! cost = absdiff (contourhist (P), contourhist (Q));
+%! [expected, expectedTotal] = ringalign (cost, 0.2, 3, 2);
+%! assert (info.searchSpan == 2 && ! info.reversed);
+%! assert (isequal (match, expected) && total == expectedTotal);
+%! [~, ~, info] = ringmatch (P, Q);
+%! assert (info.searchSpan, 1 + ceil ((ceil (50 / 8) - 1) / 2));
+%! [~, everyShift] = ringalign (cost, 0.1, Inf);
+%! assert (info.totals(1), everyShift);
+%! [match, ~, info] = ringmatch (P, Q, 'Cost', 'tentdiff', 'AngleBins', 8);
+%! assert (abs (match(1) - (mod (round (-0.61 * 50), 50) + 1)) <= 1);
+
+%!error <P must be a 2-by-n> ringmatch (ones (3, 4), rand (2, 5))
+%!error id=ringmatch:invalidContour ringmatch (rand (2, 5), [rand(2, 4), [NaN; 1]])
+%!error id=ringmatch:tooFewPoints ringmatch (rand (2, 5), rand (2, 2))
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Seeds', 3)
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Cost', 'l2')
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'SeedCount', 0)
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'BothDirections', 2)
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'AngleBins', -1)
