@@ -274,6 +274,10 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   }
 
   int lanesPerGroup = kScalarLanesPerGroup;
+#if !defined(RINGMATCH_HAVE_AVX2)
+  (void)path;  // only the vector paths have kernels of their own
+  (void)scratchDoubles;
+#endif
 #if defined(RINGMATCH_HAVE_AVX2)
   if (path == KernelPath::kAvx2 && scratchDoubles >= avx2TotalsScratchDoubles(N, 1)) {
     lanesPerGroup = kAvx2LanesPerGroup;
