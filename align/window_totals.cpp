@@ -298,6 +298,11 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
     default:
       break;
   }
+  // The portable kernel does not prune yet.
+  if (!done &&
+      windowTotalsPortable(rows, penalty, neverNaN, needed, totals, scratch, scratchDoubles)) {
+    return 0;
+  }
   if (!done) {
     lanesPerGroup = kScalarLanesPerGroup;
     lanes = laneGroups(needed, N, lanesPerGroup, guess.data());

@@ -85,3 +85,24 @@ inline std::size_t avx2TotalsScratchDoubles(std::int32_t N, int groupsAtOnce) {
   const std::size_t columns = (static_cast<std::size_t>(N) + 3) / 4 * 4;
   return 2 * columns * kAvx2LanesPerGroup * static_cast<std::size_t>(groupsAtOnce) + 4;
 }
+
+// The portable search on the interface before groups and pruning (to be
+// ported to it): eight consecutive shifts per group, in lanes that the
+// compiler vectorises, swept in blocks of kPortableBlockColumns columns.
+constexpr int kPortableShiftsPerGroup = 8;
+constexpr std::int32_t kPortableBlockColumns = 64;
+
+// The totals of the shifts x with needed[x] != 0, as windowTotals. False, with
+// nothing written, when N < 8, M < 2, or the scratch cannot hold the
+// edge column (portableTotalsScratchDoubles).
+bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                          const std::int32_t* needed, double* totals, double* scratch,
+                          std::size_t scratchDoubles);
+
+// The edge column between blocks: M rows of eight lanes when N spans more than
+// one block.
+inline std::size_t portableTotalsScratchDoubles(std::int32_t M, std::int32_t N) {
+  return N > kPortableBlockColumns
+             ? static_cast<std::size_t>(M) * static_cast<std::size_t>(kPortableShiftsPerGroup)
+             : 0;
+}
