@@ -12,23 +12,29 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps build check test exhaustive demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
+.PHONY: all deps configure build check test exhaustive demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
 
 all: build
 
 deps:
 	@scripts/ensure-deps.sh build
 
-$(BUILD_DIR)/CMakeCache.txt:
+# Configures build/ when it is new, and again whenever CMAKE_FLAGS are given,
+# so that new flags reach CMake (its cache keeps them for later builds).
+configure:
+ifneq ($(strip $(CMAKE_FLAGS)),)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+else
+	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+endif
 
-build: deps $(BUILD_DIR)/CMakeCache.txt
+build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The edit-test loop: build, the CTest suite and the include check.
+# The edit-test loop (about a minute): build, then the CTest suite, which
+# holds the include and manifest checks (scripts/check-*.sh).
 check: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
-	scripts/check-includes.sh
 
 # Everything: the unit, gateway and Octave tests (with the bad-call table and
 # the cross-host check), then the valgrind run, the sanitizer build and the
@@ -49,14 +55,14 @@ exhaustive: build
 
 demo:
 	@scripts/ensure-deps.sh build demo
-	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(OCTAVE_MODULES)
 	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'examples'); match_shapes('$(BUILD_DIR)/match_shapes.png');"
 
 # The retrieval example: ringmatchall over a generated library of shapes.
 retrieval:
 	@scripts/ensure-deps.sh build demo
-	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(OCTAVE_MODULES)
 	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'examples'); retrieve_shapes('$(BUILD_DIR)/retrieve_shapes.png');"
 
@@ -98,20 +104,22 @@ sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRINGMATCH_SANITIZE=ON \
 	  -DRINGMATCH_OCTAVE=OFF -DRINGMATCH_MATLAB=OFF $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) -j $(JOBS) --output-on-failure
+	$(SANITIZER_ENV) tests/robustness/sanitized_ctest.sh $(SANITIZE_DIR) $(JOBS)
 
 # Every libFuzzer target for FUZZ_SECONDS seconds; any finding fails.
 fuzz: deps
 	@scripts/ensure-deps.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DRINGMATCH_FUZZ=ON -DRINGMATCH_TESTS=OFF -DRINGMATCH_OCTAVE=OFF -DRINGMATCH_MATLAB=OFF
+	  -DRINGMATCH_FUZZ=ON -DRINGMATCH_TESTS=OFF -DRINGMATCH_OCTAVE=OFF -DRINGMATCH_MATLAB=OFF \
+	  $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzzers.sh $(FUZZ_DIR)
 
 # The Octave tests under valgrind memcheck; any error in a module frame fails.
 valgrind: build
 	@scripts/ensure-deps.sh valgrind
-	$(PYTHON) tests/robustness/valgrind_octave.py $(BUILD_DIR)/octave tests/octave $(BUILD_DIR)/valgrind
+	$(PYTHON) tests/robustness/valgrind_octave.py $(BUILD_DIR)/octave tests/octave $(BUILD_DIR)/valgrind \
+	  --jobs $(JOBS)
 
 # Parts of the ctest suite, on their own.
 badcalls: build

@@ -126,6 +126,9 @@ bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty) {
 void windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
                   const std::int32_t* needed, double* totals, double* scratch,
                   std::size_t scratchDoubles) {
+#if !defined(RINGMATCH_HAVE_AVX2)
+  (void)scratchDoubles;  // only the vector paths size their scratch
+#endif
   switch (path) {
 #if defined(RINGMATCH_HAVE_AVX2)
     case KernelPath::kAvx2:
@@ -136,6 +139,9 @@ void windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool
 #endif
     default:
       break;
+  }
+  if (windowTotalsPortable(rows, penalty, neverNaN, needed, totals, scratch, scratchDoubles)) {
+    return;
   }
   for (std::int32_t x = 0; x < rows.N; ++x) {
     if (needed[x]) totals[x] = windowTotalScalar(rows, penalty, neverNaN, x, scratch);

@@ -12,6 +12,26 @@
 double windowTotalScalar(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
                          std::int32_t shift, double* rollingRow);
 
+// The portable search: eight consecutive shifts per group, in lanes that the
+// compiler vectorises, swept in blocks of kPortableBlockColumns columns.
+constexpr int kPortableShiftsPerGroup = 8;
+constexpr std::int32_t kPortableBlockColumns = 64;
+
+// The totals of the shifts x with needed[x] != 0, as windowTotals. False, with
+// nothing written, when N < 8, M < 2, or the scratch cannot hold the
+// edge column (portableTotalsScratchDoubles).
+bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                          const std::int32_t* needed, double* totals, double* scratch,
+                          std::size_t scratchDoubles);
+
+// The edge column between blocks: M rows of eight lanes when N spans more than
+// one block.
+inline std::size_t portableTotalsScratchDoubles(std::int32_t M, std::int32_t N) {
+  return N > kPortableBlockColumns
+             ? static_cast<std::size_t>(M) * static_cast<std::size_t>(kPortableShiftsPerGroup)
+             : 0;
+}
+
 // Vector lanes of the AVX2 search: four consecutive shifts per group, up to
 // kAvx2MaxGroups groups interleaved.
 constexpr int kAvx2ShiftsPerGroup = 4;

@@ -43,6 +43,12 @@ bool kernelPathSupported(KernelPath path) {
 #else
       return false;
 #endif
+    case KernelPath::kNeon:
+#if defined(RINGMATCH_HAVE_NEON)
+      return true;
+#else
+      return false;
+#endif
   }
   return false;
 }
@@ -72,6 +78,8 @@ const char* kernelPathName(KernelPath path) {
       return "scalar";
     case KernelPath::kAvx2:
       return "avx2";
+    case KernelPath::kNeon:
+      return "neon";
   }
   return "unknown";
 }

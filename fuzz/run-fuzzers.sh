@@ -49,5 +49,5 @@ for target in "${targets[@]}"; do
     passed=$((passed + 1))
   fi
 done
-echo "fuzzers: $passed passed, $failed failed"
+echo "fuzzers: $(date -u '+%Y-%m-%d %H:%M UTC'): $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

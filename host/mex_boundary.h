@@ -23,7 +23,11 @@ class CallError : public std::exception {
   // mnemonic is the identifier's part after "module:"; the message says what
   // was wrong and what was expected.
   CallError(const char* mnemonic, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+      // MinGW's C++ runtime formats with its own GNU-style vsnprintf (%zu
+      // included), not with the Microsoft one that plain "printf" names there.
+      __attribute__((format(gnu_printf, 3, 4)))
+#elif defined(__GNUC__)
       __attribute__((format(printf, 3, 4)))
 #endif
   {

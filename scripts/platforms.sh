@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 
 all_targets=(linux-x86_64-gcc linux-x86_64-clang linux-x86_64-portable linux-i686 linux-aarch64
-             windows-x86_64 windows-i686)
+             windows-x86_64 windows-i686 matlab-standin)
 reference=linux-x86_64-gcc
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")

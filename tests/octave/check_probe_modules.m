@@ -2,14 +2,15 @@ function check_probe_modules (folder)
   % The modules built from probe_tree/ report, per source file, the flags it
   % was compiled with and a*b + c as it computed it, which is exactly 0
   % unless contracted into a fused multiply-add. Checks them against the
-  % naming convention: *_avx2.cpp gets its instruction-set flags, and every
-  % file of a module that has such files sees the define.
+  % manifest's one rule: a file listed as an AVX2 source gets the AVX2 flags,
+  % and every file of the build sees the AVX2 define (also ringalign's, which
+  % has no AVX2 source: the define is the build's, not the module's).
   use_modules_in (folder);
   a = 1 + 2^-30;  b = 1 - 2^-30;  c = -1;
   % Bits: 1 __AVX2__, 2 __FMA__, 8 RINGMATCH_HAVE_AVX2. NaN: the CPU lacks
   % that set, so it was not run.
-  % ringalign has no instruction-set files: plain flags, no defines.
-  assert (ringalign (a, b, c), zeros (3, 2));
+  %                   dispatch  align  gateway
+  assert (ringalign (a, b, c), [8 0; 8 0; 8 0]);
   %        dispatch  distance  _avx2  gateway
   flags = [8;        8;        11;    8];
   for name = {'absdiff', 'tentdiff'}

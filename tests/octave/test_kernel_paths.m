@@ -36,6 +36,7 @@ for f = {@absdiff, @tentdiff}
       same_bits (run_on_path (f{1}, '', A, B), scalar, what);
       same_bits (run_on_path (f{1}, 'avx2', A, B), scalar, what);
       same_bits (run_on_path (f{1}, 'avx512', A, B), scalar, what);
+      same_bits (run_on_path (f{1}, 'neon', A, B), scalar, what);
     end
   end
 end

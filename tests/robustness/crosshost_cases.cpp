@@ -5,6 +5,12 @@
 //
 //   crosshost_cases_<module> CASE_FILE [COUNT]
 //
+// Built with CROSSHOST_LOAD_MODULE, the program loads a built module file
+// instead and calls its exported mexFunction (as MATLAB would), so that the
+// case file shows whether the module gives what the standalone gateway gives:
+//
+//   <program> MODULE_FILE CASE_FILE [COUNT]
+//
 // Case file, one item per line, numbers and texts as hexadecimal (doubles as
 // the big-endian bits that Octave's num2hex shows, texts byte by byte):
 //   case <index> <nlhs> <nrhs>
@@ -26,6 +32,10 @@
 #include <vector>
 
 #include "tests/gateway/host_arrays.h"
+
+#if defined(CROSSHOST_LOAD_MODULE)
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -350,10 +360,29 @@ void writeInput(std::FILE* file, const Input& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(CROSSHOST_LOAD_MODULE)
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s MODULE_FILE CASE_FILE [COUNT]\n", argv[0]);
+    return 2;
+  }
+  void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
+  const MexEntry mexFunction = reinterpret_cast<MexEntry>(dlsym(module, "mexFunction"));
+  if (mexFunction == nullptr) {
+    std::fprintf(stderr, "%s exports no mexFunction\n", argv[1]);
+    return 1;
+  }
+  --argc;
+  ++argv;
+#else
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s CASE_FILE [COUNT]\n", argv[0]);
     return 2;
   }
+#endif
   const int count = argc > 2 ? std::atoi(argv[2]) : 600;
   // Binary mode: no CR before each line feed on Windows, so that every
   // platform writes the same bytes.
@@ -390,5 +419,11 @@ int main(int argc, char** argv) {
   std::fclose(file);
   std::printf("%s: %d cases written to %s (%d raise an error)\n", kModule.c_str(), count, argv[1],
               raised);
+#if defined(CROSSHOST_LOAD_MODULE)
+  if (dlclose(module) != 0) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return 1;
+  }
+#endif
   return 0;
 }

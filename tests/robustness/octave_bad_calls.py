@@ -6,7 +6,7 @@ a call that must succeed has to pass its check. Either way the process has to
 carry on: it prints a marker after the call and exits 0. A crash, a hang or a
 wrong identifier fails the run.
 
-    octave_bad_calls.py MEX_DIR [--jobs N] [--timeout SECONDS]
+    octave_bad_calls.py MEX_DIR [--jobs N] [--timeout SECONDS] [--octave OCTAVE_CLI]
 """
 
 import argparse
@@ -165,10 +165,10 @@ def script(mex_dir, expected, nargout, call, check):
     return "\n".join(lines)
 
 
-def run(mex_dir, timeout, entry):
+def run(octave, mex_dir, timeout, entry):
     expected, nargout, call, check = entry
     label = "[%d outputs] %s" % (nargout, call)
-    command = ["octave-cli", "--norc", "--no-history", "--no-window-system", "--eval",
+    command = [octave, "--norc", "--no-history", "--no-window-system", "--eval",
                script(mex_dir, expected, nargout, call, check)]
     try:
         done = subprocess.run(command, capture_output=True, text=True, timeout=timeout,
@@ -203,12 +203,13 @@ def main():
     parser.add_argument("mex_dir")
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--timeout", type=int, default=120)
+    parser.add_argument("--octave", default="octave-cli", help="the octave-cli to run")
     args = parser.parse_args()
     mex_dir = os.path.abspath(args.mex_dir)
     table = calls()
     failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for label, problem in pool.map(lambda e: run(mex_dir, args.timeout, e), table):
+        for label, problem in pool.map(lambda e: run(args.octave, mex_dir, args.timeout, e), table):
             if problem:
                 failures.append((label, problem))
                 print("FAIL %s: %s" % (label, problem))

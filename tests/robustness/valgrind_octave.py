@@ -11,6 +11,7 @@ process; the XML logs stay in OUT_DIR.
 
 import argparse
 import concurrent.futures
+import datetime
 import glob
 import os
 import subprocess
@@ -72,6 +73,7 @@ def main():
     failed = 0
     total_errors = 0
     total_ours = 0
+    parsed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         runs = pool.map(lambda t: run_test(mex_dir, test_dir, args.out_dir, t), tests)
         for name, xml_file, done in runs:
@@ -81,6 +83,7 @@ def main():
                       % (name, done.returncode, done.stdout[-2000:], done.stderr[-2000:]))
                 continue
             everything, ours = module_errors(xml_file)
+            parsed += 1
             total_errors += len(everything)
             total_ours += len(ours)
             kinds = {}
@@ -95,8 +98,12 @@ def main():
                     print("    %s %s:%s (%s)" % (f["fn"], f["file"], f["line"], f["obj"]))
             if ours:
                 failed += 1
-    print("valgrind: %d test files, %d errors reported, %d in module frames"
-          % (len(tests), total_errors, total_ours))
+    # The figures docs/robustness.md quotes, with the date of the run.
+    print("valgrind: %s: %d test files, %d errors reported (Octave's own: about %d per file), "
+          "%d in module frames"
+          % (datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+             len(tests), total_errors, round((total_errors - total_ours) / max(parsed, 1)),
+             total_ours))
     print("valgrind: %d passed, %d failed" % (len(tests) - failed, failed))
     return 1 if failed else 0
 

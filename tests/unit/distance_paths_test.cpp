@@ -310,7 +310,7 @@ TEST_P(DistancePaths, NaNResultsKeepThePlainBits) {
   };
   for (const Case& c : cases) {
     const std::int32_t d = static_cast<std::int32_t>(c.a.size());
-    // Four copies of the column of A, so that every lane and the scalar tail see it.
+    // Five copies of the column of A, so that every lane and the scalar tail see it.
     std::vector<double> a;
     for (int copy = 0; copy < 5; ++copy) a.insert(a.end(), c.a.begin(), c.a.end());
     for (const KernelUnderTest& k : kKernels) {
