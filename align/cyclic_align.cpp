@@ -105,8 +105,9 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
       onlyTotal = workspace.acc[cells - 1];
       tablesShift = lastShift;
     } else {
-      std::unique_ptr<double[]> doubled(new double[2 * cells]);
+      std::unique_ptr<double[]> doubled(new double[2 * cells + kDoubledRowsPadding]);
       copyDoubledRows(cost, M, N, doubled.get());
+      std::fill(doubled.get() + 2 * cells, doubled.get() + 2 * cells + kDoubledRowsPadding, 0.0);
       const bool neverNaN = candidatesNeverNaN(cost, cells, penalty);
       windowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
                    workspace.acc + N, cells - static_cast<std::size_t>(N));
