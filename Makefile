@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps configure build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
+.PHONY: all deps configure build check test exhaustive demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
 
 all: build
 
@@ -45,6 +45,13 @@ test: build
 	$(MAKE) --no-print-directory valgrind
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory fuzz
+
+# Long checks that `make test` leaves out: tentdiff's quotient without the
+# divider against the division on 10^9 random quotients, on 6 threads
+# (EXHAUSTIVE_ARGS = count threads seed). About 10 s on this project's machines.
+EXHAUSTIVE_ARGS ?= 1000000000 6
+exhaustive: build
+	$(BUILD_DIR)/tests/tent_quotient_check $(EXHAUSTIVE_ARGS)
 
 demo:
 	@scripts/ensure-deps.sh build demo
