@@ -15,7 +15,8 @@
 double absDiffPair(const double* a, const double* b, std::int32_t d);
 double tentDiffPair(const double* a, const double* b, std::int32_t d);
 
-// The portable path: the plain loops, one pair after the other in storage order.
+// The portable path: blocks of pairs whose sums the compiler packs into the
+// baseline vectors (SSE2, Advanced SIMD); any instruction set runs it.
 void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
