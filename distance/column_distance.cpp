@@ -177,6 +177,11 @@ void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
       absDiffMatrixAvx2(A, B, D);
       return;
 #endif
+#if defined(RINGMATCH_HAVE_NEON)
+    case KernelPath::kNeon:
+      absDiffMatrixNeon(A, B, D);
+      return;
+#endif
     default:
       absDiffMatrixScalar(A, B, D);
       return;
@@ -188,6 +193,11 @@ void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
 #if defined(RINGMATCH_HAVE_AVX2)
     case KernelPath::kAvx2:
       tentDiffMatrixAvx2(A, B, D);
+      return;
+#endif
+#if defined(RINGMATCH_HAVE_NEON)
+    case KernelPath::kNeon:
+      tentDiffMatrixNeon(A, B, D);
       return;
 #endif
     default:

@@ -24,6 +24,10 @@ void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
+// Advanced SIMD (AArch64), in column_distance_neon.cpp.
+void absDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+void tentDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+
 // tentdiff's AVX2 path divides through the weight's reciprocal for a chunk of
 // columns of A against a block of up to 8 columns of B when every element of
 // both is 0 or of a magnitude in [kTentReciprocalLow, kTentReciprocalHigh];
