@@ -1,6 +1,8 @@
 # Reads modules.manifest, the build description that every build route reads:
-# each line NAME = words becomes the list MANIFEST_<NAME> in the caller's scope.
+# each line NAME = words becomes the list MANIFEST_<NAME> in the caller's scope,
+# with $(ROOT) replaced by the folder of the manifest.
 function(ringmatch_read_manifest file)
+  get_filename_component(root ${file} DIRECTORY)
   file(STRINGS ${file} lines)
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*(#.*)?$")
@@ -10,7 +12,8 @@ function(ringmatch_read_manifest file)
       message(FATAL_ERROR "${file}: not a line NAME = words: '${line}'")
     endif()
     set(name ${CMAKE_MATCH_1})
-    separate_arguments(words UNIX_COMMAND "${CMAKE_MATCH_2}")
+    string(REPLACE "$(ROOT)" "${root}" value "${CMAKE_MATCH_2}")
+    separate_arguments(words UNIX_COMMAND "${value}")
     set(MANIFEST_${name} "${words}" PARENT_SCOPE)
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})

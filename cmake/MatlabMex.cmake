@@ -13,8 +13,11 @@ foreach(module IN LISTS RINGMATCH_MODULES)
                  SRC ${${module}_SOURCES}
                  OUTPUT_NAME ${module}
                  LINK_TO ${${module}_LIBS})
-  # MATLAB ships an older C++ runtime than this compiler's.
-  target_link_options(${module}_matlab PRIVATE -static-libstdc++ -static-libgcc)
+  # MATLAB's facts of this platform (modules.manifest): on Linux it ships an
+  # older C++ runtime than this compiler's, so the module carries its own.
+  if(RINGMATCH_MATLAB_LINK_OPTIONS)
+    target_link_options(${module}_matlab PRIVATE ${RINGMATCH_MATLAB_LINK_OPTIONS})
+  endif()
   set_target_properties(${module}_matlab PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_MATLAB_OUTPUT_DIR})
   # The help text beside the module, as for Octave.

@@ -25,9 +25,8 @@ foreach(module IN LISTS RINGMATCH_MODULES)
   target_include_directories(${module}_octave PRIVATE ${OCTAVE_INCLUDE_DIR} ${OCTAVE_INCLUDE_DIR}/..)
   target_link_directories(${module}_octave PRIVATE ${OCTAVE_LIB_DIR})
   target_link_libraries(${module}_octave PRIVATE ${${module}_LIBS} octinterp octave)
-  # Export mexFunction alone.
-  target_link_options(${module}_octave PRIVATE -Wl,-Bsymbolic
-                      -Wl,--version-script=${CMAKE_SOURCE_DIR}/host/mex_exports.map)
+  # Export mexFunction alone, in this platform's form (modules.manifest).
+  target_link_options(${module}_octave PRIVATE ${RINGMATCH_EXPORT_OPTIONS})
   set_target_properties(${module}_octave PROPERTIES
     OUTPUT_NAME ${module} PREFIX "" SUFFIX ".mex"
     LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_OCTAVE_OUTPUT_DIR})

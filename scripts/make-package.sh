@@ -27,7 +27,7 @@ cp -R "$root/toolbox/private" "$package/inst/"
 (
   cd "$root"
   find core dispatch align distance modules -name '*.cpp' -o -name '*.h'
-  find host -maxdepth 1 \( -name '*.h' -o -name 'mex_exports.map' \)
+  find host -maxdepth 1 \( -name '*.h' -o -name 'mex_exports.*' \)
 ) | LC_ALL=C sort | tar -C "$root" -cf - --no-recursion -T - | tar -C "$package/src" -xf -
 
 tarball="$output/ringmatch-$version.tar.gz"

@@ -1,4 +1,4 @@
-function varargout = build_modules(outputFolder, sourceRoot)
+function varargout = build_modules(outputFolder, sourceRoot, options)
 %BUILD_MODULES  Compile ringalign, absdiff and tentdiff with this host's mex.
 %   BUILD_MODULES compiles the three MEX modules into the folder of this
 %   file, beside their help files, with the mex command of the running
@@ -14,19 +14,34 @@ function varargout = build_modules(outputFolder, sourceRoot)
 %   What each module is made of is read from modules.manifest in
 %   sourceRoot, the build description that CMake and the Octave package
 %   read too: its gateway, the parts of the logic it calls and the parts
-%   those use. Every file is compiled on its own (mex -c) with -std=c++17
-%   -O2 -ffp-contract=off, since results are compared bit for bit, and the
-%   module is then linked.
+%   those use, which files get which instruction-set flags, and the compile
+%   and link flags of each compiler and platform. Every file is compiled on
+%   its own (mex -c) and the module is then linked.
 %
-%   The manifest also says which files get which instruction-set flags:
-%   on x86-64 the AVX2 files are compiled with -mavx2 -mfma, and every file
-%   with -DRINGMATCH_HAVE_AVX2, so that the modules take that path at call
-%   time on a CPU that has it. On other processors these files are left
-%   out, and the modules run their plain code, which gives the same results.
+%   The flags follow the compiler that mex is set up to use (in MATLAB,
+%   choose it with mex -setup C++):
+%   - GCC, Clang (Linux, macOS) and MinGW-w64 (Windows): -std=c++17 -O2
+%     -ffp-contract=off -fno-fast-math, since results are compared bit for
+%     bit; on 32-bit x86 also -msse2 -mfpmath=sse, so that doubles are
+%     computed in SSE2 registers and not on the x87 unit.
+%   - Microsoft Visual C++ (MATLAB on Windows): /std:c++17 /O2 /fp:precise,
+%     never /fp:contract; on 32-bit x86 /arch:SSE2. Visual Studio 2022 or
+%     later: before it, /fp:precise allowed contraction into fused
+%     multiply-adds.
+%   On x86-64 the AVX2 files are compiled with -mavx2 -mfma (/arch:AVX2),
+%   and every file with -DRINGMATCH_HAVE_AVX2, so that the modules take that
+%   path at call time on a CPU that has it. On other processors these files
+%   are left out, and the modules run their plain code, which gives the
+%   same results. In Octave the module exports mexFunction alone, in the
+%   linker's form: a version script (Linux, MinGW-w64) or an exported
+%   symbols list (macOS); MATLAB's mex does so by itself.
 %
-%   It needs a C++17 compiler that takes GCC-style options, as mex is set up
-%   to use: GCC or Clang on Linux and macOS, MinGW-w64 on Windows (choose it
-%   in MATLAB with mex -setup C++).
+%   plan = BUILD_MODULES(outputFolder, sourceRoot, options) with
+%   options.dryRun true compiles nothing and returns, per module, the
+%   sources and the flags each would be compiled and linked with. The
+%   fields host ('octave' or 'matlab'), compiler ('gcc', 'clang', 'mingw'
+%   or 'msvc'), arch ('x86_64', 'x86' or 'arm64') and platform ('linux',
+%   'macos' or 'windows') of options stand for what is detected.
 %
 %   Example:
 %     build_modules
@@ -44,26 +59,33 @@ if nargin < 2 || isempty(sourceRoot)
 end
 outputFolder = absoluteFolder(outputFolder);
 sourceRoot = absoluteFolder(sourceRoot);
-if ~exist(outputFolder, 'dir')
-  mkdir(outputFolder);
-end
 
-host.octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-host.arch = archName(host.octave);
+if nargin < 3
+  options = struct();
+end
+host = describeHost(options);
 host.root = sourceRoot;
+manifest = readManifest(fullfile(sourceRoot, 'modules.manifest'), sourceRoot);
+facts = toolchainFacts(manifest, host);
+names = manifest.MODULES;
+plans = cell(1, numel(names));
+for m = 1:numel(names)
+  plans{m} = modulePlan(manifest, names{m}, facts, host);
+end
+if isfield(options, 'dryRun') && options.dryRun
+  varargout{1} = [plans{:}];
+  return;
+end
 
 objectRoot = tempname();
 mkdir(objectRoot);
 cleanup = onCleanup(@() rmdir(objectRoot, 's'));
-
-manifest = readManifest(fullfile(sourceRoot, 'modules.manifest'));
-isas = builtIsas(manifest, host.arch);
-names = manifest.MODULES;
+if ~exist(outputFolder, 'dir')
+  mkdir(outputFolder);
+end
 built = cell(1, numel(names));
 for m = 1:numel(names)
-  [gateway, sources, isaOf] = moduleSources(manifest, names{m}, isas);
-  built{m} = buildModule(names{m}, gateway, sources, isaOf, manifest, isas, outputFolder, ...
-                         fullfile(objectRoot, names{m}), host);
+  built{m} = buildModule(plans{m}, outputFolder, fullfile(objectRoot, names{m}), host);
   helpFile = fullfile(here, [names{m} '.m']);
   if ~strcmp(outputFolder, here) && exist(helpFile, 'file')
     copyfile(helpFile, outputFolder);
@@ -87,9 +109,10 @@ if nargout > 0
 end
 end
 
-function manifest = readManifest(file)
-% Every line NAME = words of the manifest as a field NAME holding the words.
-text = fileread(file);
+function manifest = readManifest(file, root)
+% Every line NAME = words of the manifest as a field NAME holding the words,
+% with $(ROOT) standing for the source root.
+text = strrep(fileread(file), '$(ROOT)', strrep(root, '\', '/'));
 manifest = struct();
 lines = regexp(text, '\r?\n', 'split');
 for k = 1:numel(lines)
@@ -114,21 +137,119 @@ if isfield(manifest, name)
 end
 end
 
-function isas = builtIsas(manifest, arch)
-% The manifest's instruction sets that this processor has.
-isas = {};
+function host = describeHost(options)
+% Which host, compiler, processor and platform the modules are built for:
+% detected, unless options names them.
+host.name = 'matlab';
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+  host.name = 'octave';
+end
+if isfield(options, 'host')
+  host.name = options.host;
+end
+host.octave = strcmp(host.name, 'octave');
+if isfield(options, 'compiler')
+  host.compiler = options.compiler;
+else
+  host.compiler = detectCompiler(host.octave);
+end
+if isfield(options, 'arch')
+  host.arch = options.arch;
+else
+  host.arch = detectArch(host.octave);
+end
+if isfield(options, 'platform')
+  host.platform = options.platform;
+elseif ispc()
+  host.platform = 'windows';
+elseif ismac()
+  host.platform = 'macos';
+else
+  host.platform = 'linux';
+end
+end
+
+function compiler = detectCompiler(onOctave)
+% 'gcc', 'clang', 'mingw' or 'msvc': the compiler that mex runs.
+if onOctave
+  % Octave builds with the compiler it was built with: GCC or Clang, and
+  % MinGW-w64 on Windows.
+  name = lower(strtrim(mkoctfile('-p', 'CXX')));
+else
+  config = mex.getCompilerConfigurations('C++', 'Selected');
+  if isempty(config)
+    error('build_modules:noCompiler', ...
+          'build_modules: no C++ compiler is set up for mex; run mex -setup C++ first.');
+  end
+  name = lower([config(1).ShortName ' ' config(1).Name ' ' config(1).Manufacturer]);
+end
+if ~isempty(regexp(name, 'microsoft|msvc|visual', 'once'))
+  compiler = 'msvc';
+elseif ~isempty(regexp(name, 'mingw', 'once')) || (ispc() && onOctave)
+  compiler = 'mingw';
+elseif ~isempty(regexp(name, 'clang|apple|xcode', 'once'))
+  compiler = 'clang';
+else
+  compiler = 'gcc';
+end
+end
+
+function arch = detectArch(onOctave)
+% The processor as the manifest names it: x86_64, x86, arm64, or as the
+% host names it.
+if onOctave
+  machine = regexprep(computer(), '-.*$', '');
+else
+  machine = computer('arch');
+end
+if any(strcmp(machine, {'x86_64', 'amd64', 'glnxa64', 'win64', 'maci64'}))
+  arch = 'x86_64';
+elseif any(strcmp(machine, {'i386', 'i486', 'i586', 'i686', 'win32', 'glnx86'}))
+  arch = 'x86';
+elseif any(strcmp(machine, {'aarch64', 'arm64', 'maca64'}))
+  arch = 'arm64';
+else
+  arch = machine;
+end
+end
+
+function facts = toolchainFacts(manifest, host)
+% The flags of this compiler, processor and platform, all from the
+% manifest's table of per-platform facts; and the mex variables that carry
+% them in MATLAB, which differ between the compiler families.
+if strcmp(host.compiler, 'msvc')
+  facts.family = 'MSVC';
+  facts.compileVariable = 'COMPFLAGS';
+  facts.linkVariable = 'LINKFLAGS';
+else
+  facts.family = 'GNU';
+  facts.compileVariable = 'CXXFLAGS';
+  facts.linkVariable = 'LDFLAGS';
+end
+F = facts.family;
+facts.common = [field(manifest, ['FLAGS_' F]), field(manifest, ['FP_FLAGS_' F]), ...
+                field(manifest, ['FP_FLAGS_' F '_' host.arch])];
+if host.octave
+  facts.link = field(manifest, ['EXPORT_' F '_' host.platform]);
+else
+  facts.link = field(manifest, ['MATLAB_LINK_' F '_' host.platform]);
+end
+facts.isas = {};
+facts.isaFlags = {};
+facts.defines = {};
 candidates = field(manifest, 'ISAS');
 for k = 1:numel(candidates)
-  if any(strcmp(field(manifest, [candidates{k} '_ARCHS']), arch))
-    isas{end + 1} = candidates{k}; %#ok<AGROW>
+  if any(strcmp(field(manifest, [candidates{k} '_ARCHS']), host.arch))
+    facts.isas{end + 1} = candidates{k};
+    facts.isaFlags{end + 1} = field(manifest, [candidates{k} '_FLAGS_' F]);
+    facts.defines = [facts.defines, strcat('-D', field(manifest, [candidates{k} '_DEFINE']))];
   end
 end
 end
 
-function [gateway, sources, isaOf] = moduleSources(manifest, name, isas)
-% The gateway sources, and the sources of the module's parts and of the
-% parts they use; isaOf{k} names the instruction set of sources{k} ('' for
-% none).
+function plan = modulePlan(manifest, name, facts, host)
+% The module's gateway sources, compiled in the link step, and the sources
+% of its parts and of the parts they use, each with its compile flags.
 gateway = field(manifest, [name '_GATEWAY']);
 if isempty(gateway)
   error('build_modules:noGateway', 'build_modules: the manifest names no gateway of %s.', name);
@@ -143,43 +264,37 @@ for k = 1:numel(named)
   end
 end
 sources = {};
-isaOf = {};
+flags = {};
 for k = 1:numel(parts)
   plain = field(manifest, [parts{k} '_SOURCES']);
   sources = [sources, plain]; %#ok<AGROW>
-  isaOf = [isaOf, repmat({''}, 1, numel(plain))]; %#ok<AGROW>
-  for i = 1:numel(isas)
-    files = field(manifest, [parts{k} '_' isas{i} '_SOURCES']);
+  flags = [flags, repmat({facts.common}, 1, numel(plain))]; %#ok<AGROW>
+  for i = 1:numel(facts.isas)
+    files = field(manifest, [parts{k} '_' facts.isas{i} '_SOURCES']);
     sources = [sources, files]; %#ok<AGROW>
-    isaOf = [isaOf, repmat(isas(i), 1, numel(files))]; %#ok<AGROW>
+    flags = [flags, repmat({[facts.common, facts.isaFlags{i}]}, 1, numel(files))]; %#ok<AGROW>
   end
 end
+plan.name = name;
+plan.gateway = rootPaths(gateway, host.root);
+plan.gatewayFlags = facts.common;
+plan.sources = rootPaths(sources, host.root);
+plan.flags = flags;
+plan.defines = facts.defines;
+plan.link = facts.link;
+plan.compileVariable = facts.compileVariable;
+plan.linkVariable = facts.linkVariable;
 end
 
-function target = buildModule(name, gateway, sources, isaOf, manifest, isas, outputFolder, ...
-                              objectFolder, host)
+function target = buildModule(plan, outputFolder, objectFolder, host)
 % Compiles every source but the gateway to an object, then links the module
 % from the gateway sources and those objects.
-defines = {};
-for i = 1:numel(isas)
-  defines = [defines, strcat('-D', field(manifest, [isas{i} '_DEFINE']))]; %#ok<AGROW>
-end
-% No fast-math and no contraction into fused multiply-adds: every path must
-% give what the plain code gives, to the bit.
-common = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
-
-paths = rootPaths(sources, host.root);
 mkdir(objectFolder);
-objects = {};
-for k = 1:numel(paths)
-  flags = common;
-  if ~isempty(isaOf{k})
-    flags = [common, field(manifest, [isaOf{k} '_FLAGS_GNU'])];
-  end
-  objects{end + 1} = compileObject(paths{k}, flags, defines, objectFolder, k, host); %#ok<AGROW>
+objects = cell(1, numel(plan.sources));
+for k = 1:numel(plan.sources)
+  objects{k} = compileObject(plan.sources{k}, plan.flags{k}, plan, objectFolder, k, host);
 end
-target = linkModule(name, rootPaths(gateway, host.root), objects, common, defines, ...
-                    outputFolder, host);
+target = linkModule(plan, objects, outputFolder, host);
 end
 
 function paths = rootPaths(files, root)
@@ -190,7 +305,7 @@ for k = 1:numel(files)
 end
 end
 
-function object = compileObject(source, flags, defines, objectFolder, index, host)
+function object = compileObject(source, flags, plan, objectFolder, index, host)
 % One source file to one object, in a folder of its own so that files of the
 % same name in different source folders do not meet.
 [~, base] = fileparts(source);
@@ -201,53 +316,32 @@ if host.octave
   object = fullfile(folder, [base '.o']);
   % Files first: mkoctfile takes a word that follows an option it does not
   % know (-mavx2, -ffp-contract=off) as that option's value.
-  mex('-c', source, '-o', object, flags{:}, defines{:}, include);
+  mex('-c', source, '-o', object, flags{:}, plan.defines{:}, include);
 else
-  mex('-c', '-silent', defines{:}, include, ['CXXFLAGS=$CXXFLAGS ' strjoin(flags, ' ')], ...
+  mex('-c', '-silent', plan.defines{:}, include, ...
+      [plan.compileVariable '=$' plan.compileVariable ' ' strjoin(flags, ' ')], ...
       source, '-outdir', folder);
   found = dir(fullfile(folder, [base '.*']));
   object = fullfile(folder, found(1).name);
 end
 end
 
-function target = linkModule(name, gateways, objects, flags, defines, outputFolder, host)
+function target = linkModule(plan, objects, outputFolder, host)
 % The gateway sources are compiled in the link step, which makes mex link
 % as C++ in both hosts.
 include = ['-I' host.root];
-target = fullfile(outputFolder, [name '.' mexext()]);
+target = fullfile(outputFolder, [plan.name '.' mexext()]);
 if host.octave
-  linkFlags = {};
-  exportsMap = fullfile(host.root, 'host', 'mex_exports.map');
-  if isunix() && ~ismac() && exist(exportsMap, 'file')
-    % Export mexFunction alone.
-    linkFlags = {['-Wl,--version-script=' exportsMap]};
-  end
-  mex(gateways{:}, objects{:}, '-o', target, flags{:}, defines{:}, include, linkFlags{:});
+  mex(plan.gateway{:}, objects{:}, '-o', target, plan.gatewayFlags{:}, plan.defines{:}, ...
+      include, plan.link{:});
 else
-  % MATLAB's mex exports mexFunction alone by itself. On Linux MATLAB ships
-  % an older C++ runtime than the compiler's, so the module carries its own.
   linkFlags = {};
-  if isunix() && ~ismac()
-    linkFlags = {'LDFLAGS=$LDFLAGS -static-libstdc++ -static-libgcc'};
+  if ~isempty(plan.link)
+    linkFlags = {[plan.linkVariable '=$' plan.linkVariable ' ' strjoin(plan.link, ' ')]};
   end
-  mex('-silent', defines{:}, include, ['CXXFLAGS=$CXXFLAGS ' strjoin(flags, ' ')], ...
-      linkFlags{:}, gateways{:}, objects{:}, '-outdir', outputFolder, '-output', name);
-end
-end
-
-function arch = archName(onOctave)
-% The processor as the manifest names it.
-if onOctave
-  machine = computer();
-  if ~isempty(regexp(machine, '^(x86_64|amd64)', 'once'))
-    arch = 'x86_64';
-  else
-    arch = regexprep(machine, '-.*$', '');
-  end
-elseif any(strcmp(computer('arch'), {'glnxa64', 'win64', 'maci64'}))
-  arch = 'x86_64';
-else
-  arch = computer('arch');
+  mex('-silent', plan.defines{:}, include, ...
+      [plan.compileVariable '=$' plan.compileVariable ' ' strjoin(plan.gatewayFlags, ' ')], ...
+      linkFlags{:}, plan.gateway{:}, objects{:}, '-outdir', outputFolder, '-output', plan.name);
 end
 end
 

@@ -4,6 +4,15 @@
 % source tree every file gets the flags that its manifest calls for.
 1;
 
+function prefix = ifelse_prefix (isMsvc)
+  % The first character of the other family's options.
+  if isMsvc
+    prefix = '-';
+  else
+    prefix = '/';
+  end
+end
+
 here = fileparts (mfilename ('fullpath'));
 toolboxFolder = canonicalize_file_name (fullfile (here, '..', '..', 'toolbox'));
 work = tempname ();
@@ -30,16 +39,61 @@ unwind_protect
   assert (isequal (match, expectedMatch) && total == expectedTotal, 'ringmatch from build_modules differs');
   rmpath (builtFolder);
 
-  % The stand-in tree's manifest takes its instruction-set lines from the
-  % project's, so that the probes check the rule the modules are built by.
-  isaLines = @(file) regexp (fileread (file), '(?m)^(ISAS|\w+_(ARCHS|DEFINE|FLAGS_\w+)) *=[^\r\n]*', 'match');
-  assert (isequal (isaLines (fullfile (here, 'probe_tree', 'modules.manifest')), ...
-                   isaLines (fullfile (here, '..', '..', 'modules.manifest'))), ...
-          'probe_tree/modules.manifest: instruction-set lines differ from the project''s');
+  % The flags build_modules chooses for each compiler, processor and
+  % platform, read from its plan (nothing compiled): one row per case.
+  root = canonicalize_file_name (fullfile (here, '..', '..'));
+  gnu = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
+  msvc = {'/std:c++17', '/O2', '/fp:precise'};
+  sse2 = {'-msse2', '-mfpmath=sse'};
+  map = ['-Wl,--version-script=' root '/host/mex_exports.map'];
+  %        host      compiler arch      platform   plain flags            AVX2 flags (none: no AVX2 file)  link flags
+  cases = {'octave', 'gcc',   'x86_64', 'linux',   gnu,                   {'-mavx2', '-mfma'}, {'-Wl,-Bsymbolic', map};
+           'octave', 'gcc',   'x86',    'linux',   [gnu, sse2],           {},                  {'-Wl,-Bsymbolic', map};
+           'octave', 'clang', 'arm64',  'macos',   gnu,                   {},                  {['-Wl,-exported_symbols_list,' root '/host/mex_exports.txt']};
+           'octave', 'mingw', 'x86_64', 'windows', gnu,                   {'-mavx2', '-mfma'}, {map};
+           'octave', 'mingw', 'x86',    'windows', [gnu, sse2],           {},                  {map};
+           'matlab', 'gcc',   'x86_64', 'linux',   gnu,                   {'-mavx2', '-mfma'}, {'-static-libstdc++', '-static-libgcc'};
+           'matlab', 'clang', 'arm64',  'macos',   gnu,                   {},                  {};
+           'matlab', 'mingw', 'x86',    'windows', [gnu, sse2],           {},                  {};
+           'matlab', 'msvc',  'x86_64', 'windows', msvc,                  {'/arch:AVX2'},      {'/EXPORT:mexFunction'};
+           'matlab', 'msvc',  'x86',    'windows', [msvc, {'/arch:SSE2'}], {},                 {'/EXPORT:mexFunction'}};
+  % Flags that would let results differ from the plain definition's bits.
+  inexact = '^(-ffast-math|-Ofast|-ffp-contract=(fast|on)|/fp:(fast|contract)|-mfpmath=387)$';
+  addpath (toolboxFolder);
+  for c = 1:rows (cases)
+    [hostName, compiler, arch, platform, plainFlags, avx2Flags, linkFlags] = cases{c, :};
+    what = sprintf ('%s %s %s %s', hostName, compiler, arch, platform);
+    plans = build_modules (work, root, struct ('dryRun', true, 'host', hostName, ...
+                           'compiler', compiler, 'arch', arch, 'platform', platform));
+    plan = plans(strcmp ({plans.name}, 'absdiff'));
+    plain = strcmp (plan.sources, fullfile (root, 'distance', 'column_distance.cpp'));
+    avx2 = strcmp (plan.sources, fullfile (root, 'distance', 'column_distance_avx2.cpp'));
+    assert (nnz (plain) == 1, '%s: the plain distance source', what);
+    assert (isequal (plan.flags{plain}, plainFlags), '%s: plain flags', what);
+    assert (isequal (plan.gatewayFlags, plainFlags), '%s: gateway flags', what);
+    assert (nnz (avx2) == ! isempty (avx2Flags), '%s: the AVX2 source', what);
+    assert (any (strcmp (plan.defines, '-DRINGMATCH_HAVE_AVX2')) == ! isempty (avx2Flags), ...
+            '%s: the AVX2 define', what);
+    if any (avx2)
+      assert (isequal (plan.flags{avx2}, [plainFlags, avx2Flags]), '%s: AVX2 flags', what);
+    end
+    assert (isequal (plan.link, linkFlags), '%s: link flags', what);
+    for file = regexp (strjoin (plan.link, ' '), '[^ =,]*mex_exports\.\w+', 'match')
+      assert (isfile (file{1}), '%s: %s does not exist', what, file{1});
+    end
+    everything = [plan.flags{:}, plan.link];
+    assert (! any (! cellfun ('isempty', regexp (everything, inexact, 'once'))), '%s: inexact flag', what);
+    foreign = ifelse_prefix (strcmp (compiler, 'msvc'));
+    assert (! any (strncmp (everything, foreign, 1)), '%s: a flag of the other compiler family', what);
+  end
+  rmpath (toolboxFolder);
+
   if ! isempty (regexp (computer (), '^(x86_64|amd64)', 'once'))
+    probeTree = fullfile (work, 'probe_tree');
+    probe_tree_copy (probeTree);
     probeFolder = fullfile (work, 'probe');
     addpath (toolboxFolder);
-    build_modules (probeFolder, fullfile (here, 'probe_tree'));
+    build_modules (probeFolder, probeTree);
     rmpath (toolboxFolder);
     check_probe_modules (probeFolder);
   end

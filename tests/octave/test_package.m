@@ -46,11 +46,43 @@ unwind_protect
   if ! isempty (regexp (computer (), '^(x86_64|amd64)', 'once'))
     probe = fullfile (work, 'probe');
     mkdir (fullfile (probe, 'inst'));
-    copyfile (fullfile (here, 'probe_tree'), fullfile (probe, 'src'));
+    probe_tree_copy (fullfile (probe, 'src'));
     copyfile (fullfile (root, 'packaging', 'octave', 'Makefile'), fullfile (probe, 'src'));
     [status, output] = system (sprintf ('make --directory "%s"', fullfile (probe, 'src')));
     assert (status == 0, 'make failed: %s', output);
     check_probe_modules (fullfile (probe, 'inst'));
+  end
+
+  % The Makefile's flags for other processors and platforms, from its
+  % commands (make -n): one row per case.
+  [status, output] = system (sprintf ('tar -xzf "%s" -C "%s"', tarball, work));
+  assert (status == 0, 'tar failed: %s', output);
+  src = fullfile (work, 'ringmatch', 'src');
+  %        machine    system                 in every compile      not in any        in the link
+  cases = {'x86_64',  'Linux',               {'-ffp-contract=off'}, {'-msse2'},       {'-Wl,-Bsymbolic', '-Wl,--version-script=./host/mex_exports.map'};
+           'i686',    'Linux',               {'-msse2', '-mfpmath=sse', '-ffp-contract=off'}, {'-mavx2'}, {'-Wl,--version-script=./host/mex_exports.map'};
+           'arm64',   'Darwin',              {'-ffp-contract=off'}, {'-mavx2', '-Bsymbolic'}, {'-Wl,-exported_symbols_list,./host/mex_exports.txt'};
+           'i686',    'MINGW32_NT-10.0',     {'-msse2', '-mfpmath=sse'}, {'-mavx2', '-Bsymbolic'}, {'-Wl,--version-script=./host/mex_exports.map'}};
+  for c = 1:rows (cases)
+    [machine, system_name, compileHas, nowhere, linkHas] = cases{c, :};
+    [status, output] = system (sprintf ('make -n --directory "%s" MACHINE=%s SYSTEM=%s', ...
+                                        src, machine, system_name));
+    assert (status == 0, 'make -n failed: %s', output);
+    commands = strsplit (output, "\n");
+    compiles = commands(! cellfun ('isempty', regexp (commands, ' --mex -c ', 'once')));
+    links = commands(! cellfun ('isempty', regexp (commands, '\.mex ', 'once')) ...
+                     & cellfun ('isempty', regexp (commands, ' -c ', 'once')));
+    assert (numel (compiles) > 0 && numel (links) == 3, '%s %s: commands', machine, system_name);
+    for line = [compiles, links]
+      words = strsplit (line{1}, ' ');
+      assert (! any (ismember (nowhere, words)), '%s %s: %s', machine, system_name, line{1});
+    end
+    for line = compiles
+      assert (all (ismember (compileHas, strsplit (line{1}, ' '))), '%s %s: %s', machine, system_name, line{1});
+    end
+    for line = links
+      assert (all (ismember (linkHas, strsplit (line{1}, ' '))), '%s %s: %s', machine, system_name, line{1});
+    end
   end
 unwind_protect_cleanup
   confirm_recursive_rmdir (false, 'local');
