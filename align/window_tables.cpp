@@ -17,7 +17,7 @@ void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& wind
       return;
 #endif
     default:
-      fillTablesScalar(workspace, window, penalty);
+      fillTablesPortable(workspace, window, penalty);
       return;
   }
 }
@@ -66,13 +66,6 @@ void fillInteriorColumns(const AlignWorkspace& workspace, const RotatedWindow& w
       acc[i] = up;
     }
   }
-}
-
-// Column by column: each column's cells are contiguous in the tables.
-void fillTablesScalar(const AlignWorkspace& workspace, const RotatedWindow& window,
-                      double penalty) {
-  fillFirstRowAndColumn(workspace, window, penalty);
-  fillInteriorColumns(workspace, window, penalty, 1, window.N);
 }
 
 std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,

@@ -6,7 +6,10 @@
 
 #include "align/align_types.h"
 
-void fillTablesScalar(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
+// The portable path: the scalar recurrence without branches, four columns at
+// a time.
+void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& window,
+                        double penalty);
 void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
 
 // The scalar pieces that the vector fills reuse at the edges; compiled without
