@@ -137,6 +137,13 @@ void windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool
       }
       break;
 #endif
+#if defined(RINGMATCH_HAVE_NEON)
+    case KernelPath::kNeon:
+      if (windowTotalsNeon(rows, penalty, neverNaN, needed, totals, scratch, scratchDoubles)) {
+        return;
+      }
+      break;
+#endif
     default:
       break;
   }

@@ -32,6 +32,15 @@ inline std::size_t portableTotalsScratchDoubles(std::int32_t M, std::int32_t N) 
              : 0;
 }
 
+// The Advanced SIMD search (AArch64 only): groups of eight consecutive shifts
+// in four vectors, on the scratch of the portable kernel. False, with nothing
+// written, as windowTotalsPortable.
+constexpr int kNeonShiftsPerGroup = 8;
+static_assert(kNeonShiftsPerGroup == kPortableShiftsPerGroup, "the edge column's rows");
+bool windowTotalsNeon(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                      const std::int32_t* needed, double* totals, double* scratch,
+                      std::size_t scratchDoubles);
+
 // Vector lanes of the AVX2 search: four consecutive shifts per group, up to
 // kAvx2MaxGroups groups interleaved.
 constexpr int kAvx2ShiftsPerGroup = 4;
