@@ -1,21 +1,19 @@
 // Advanced SIMD (AArch64) kernel of the search's window totals: groups of
-// eight consecutive shifts in four vectors of two, their running values in
-// registers. Advanced SIMD is part of AArch64, so this file needs no flags of
-// its own and its path no detection. Every add is one IEEE double add (no
-// fused multiply-add: -ffp-contract=off), in the grouping of the scalar
-// recurrence.
+// eight shifts in four vectors of two, their running values in registers. Advanced SIMD is part of
+// AArch64, so this file needs no flags of its own and its path no detection. Every add is one IEEE
+// double add (no fused multiply-add: -ffp-contract=off), in the grouping of the scalar recurrence.
 
 #include <arm_neon.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "align/window_totals_paths.h"
 
 namespace {
 
-constexpr int kVectors = kNeonShiftsPerGroup / 2;
-constexpr std::int32_t kBlockColumns = kPortableBlockColumns;
+constexpr int kVectors = kNeonLanesPerGroup / 2;
 
 // Calls step(v) for v = 0 .. 3, unrolled, so that the vectors' running values
 // are separate variables that stay in registers.
@@ -41,105 +39,134 @@ inline float64x2_t chooseValue(float64x2_t diagonal, float64x2_t down, float64x2
   return vbslq_f64(diagonalLoses, downOrRight, diagonal);
 }
 
-// The rows of the windows of shifts first .. first + 7, swept in blocks of at
-// most kBlockColumns columns so that the rolling row (the previous row's acc,
-// four vectors per column) stays in the first-level cache. Between blocks,
-// edge carries the last column of the block before, acc(i, b0 - 1) for every
-// row i (eight doubles a row; used only when N > kBlockColumns). The chain
-// through acc(i, j - 1) is one add and the choice; the four vectors are
-// independent.
-template <bool kNeverNaN>
-void totalsOfGroup(const DoubledRows& rows, double penalty, std::int32_t first, double* totals,
-                   double* edge) {
+// The costs of a group's vector v in one row, column j: lanes 2v and 2v + 1
+// read element at[l] + j of the row. Eight consecutive shifts (kGather
+// false) read one vector at row + j + 2v, the row offset by the first shift.
+template <bool kGather>
+inline float64x2_t laneCosts(const double* row, const std::ptrdiff_t* at, std::int32_t j, int v) {
+  if (kGather) {
+    return vcombine_f64(vld1_f64(row + at[2 * v] + j), vld1_f64(row + at[2 * v + 1] + j));
+  }
+  return vld1q_f64(row + j + 2 * v);
+}
+
+// The rows of the windows of one group: a rolling row of N columns of eight
+// doubles (the previous row's acc, overwritten by the current row), the
+// running values in registers. The chain through acc(i, j - 1) is one add
+// and the choice; the four vectors are independent. With kPrune, the group
+// stops after the first row i < M - 1 at which every lane may stop
+// (laneMayStop with the row's smallest acc): the lanes then get the bound,
+// and *stopped is set.
+template <bool kGather, bool kNeverNaN, bool kPrune>
+void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
+                   double penalty, const TotalsPruning& pruning, double* laneTotals, bool* stopped,
+                   double* acc) {
+  constexpr int kLanes = kNeonLanesPerGroup;
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
   const float64x2_t penaltyLanes = vdupq_n_f64(penalty);
-  const bool blocked = N > kBlockColumns;
-  const double* cost = rows.data + first;
-  float64x2_t acc[kBlockColumns * kVectors];
+  *stopped = false;
 
-  for (std::int32_t b0 = 0; b0 < N; b0 += kBlockColumns) {
-    const std::int32_t b1 = N - b0 > kBlockColumns ? b0 + kBlockColumns : N;
-    const std::int32_t jBegin = b0 == 0 ? 1 : b0;
-    float64x2_t left[kVectors];
-    float64x2_t upLeft[kVectors];
-    float64x2_t edgeAbove[kVectors];  // acc(i - 1, b0 - 1)
+  float64x2_t left[kVectors];
+  forEachVector([&](int v) {
+    left[v] = laneCosts<kGather>(row0, at, 0, v);
+    vst1q_f64(acc + 2 * v, left[v]);
+  });
+  for (std::int32_t j = 1; j < N; ++j) {
     forEachVector([&](int v) {
-      // Each row sets upLeft before its cells read it; the zeros only quiet
-      // the compiler's flow analysis.
-      upLeft[v] = vdupq_n_f64(0.0);
-      edgeAbove[v] = vdupq_n_f64(0.0);
-      if (b0 == 0) {
-        left[v] = vld1q_f64(cost + 2 * v);
-        acc[v] = left[v];
-      } else {
-        left[v] = vld1q_f64(edge + 2 * v);
-        edgeAbove[v] = left[v];
-      }
+      left[v] = vaddq_f64(vaddq_f64(left[v], laneCosts<kGather>(row0, at, j, v)), penaltyLanes);
+      vst1q_f64(acc + j * kLanes + 2 * v, left[v]);
     });
-    for (std::int32_t j = jBegin; j < b1; ++j) {
-      float64x2_t* accColumn = acc + static_cast<std::ptrdiff_t>(j - b0) * kVectors;
+  }
+  for (std::int32_t i = 1; i < M; ++i) {
+    const double* row = row0 + i * stride;
+    float64x2_t upLeft[kVectors];
+    float64x2_t rowMin[kVectors];
+    forEachVector([&](int v) {
+      upLeft[v] = vld1q_f64(acc + 2 * v);
+      left[v] = vaddq_f64(vaddq_f64(laneCosts<kGather>(row, at, 0, v), upLeft[v]), penaltyLanes);
+      vst1q_f64(acc + 2 * v, left[v]);
+      rowMin[v] = left[v];
+    });
+    for (std::int32_t j = 1; j < N; ++j) {
+      double* accColumn = acc + j * kLanes;
       forEachVector([&](int v) {
-        left[v] = vaddq_f64(vaddq_f64(left[v], vld1q_f64(cost + j + 2 * v)), penaltyLanes);
-        accColumn[v] = left[v];
+        const float64x2_t c = laneCosts<kGather>(row, at, j, v);
+        const float64x2_t up = vld1q_f64(accColumn + 2 * v);
+        const float64x2_t diagonal = vaddq_f64(upLeft[v], c);
+        const float64x2_t down = vaddq_f64(vaddq_f64(up, c), penaltyLanes);
+        const float64x2_t right = vaddq_f64(vaddq_f64(penaltyLanes, c), left[v]);
+        left[v] = chooseValue<kNeverNaN>(diagonal, down, right);
+        vst1q_f64(accColumn + 2 * v, left[v]);
+        upLeft[v] = up;
+        if (kPrune) rowMin[v] = vbslq_f64(vcltq_f64(left[v], rowMin[v]), left[v], rowMin[v]);
       });
     }
-    if (blocked) forEachVector([&](int v) { vst1q_f64(edge + 2 * v, left[v]); });
-    for (std::int32_t i = 1; i < M; ++i) {
-      const double* here = cost + i * stride;
-      double* edgeRow = edge + static_cast<std::ptrdiff_t>(i) * kNeonShiftsPerGroup;
-      forEachVector([&](int v) {
-        if (b0 == 0) {
-          upLeft[v] = acc[v];
-          left[v] = vaddq_f64(vaddq_f64(vld1q_f64(here + 2 * v), upLeft[v]), penaltyLanes);
-          acc[v] = left[v];
-        } else {
-          upLeft[v] = edgeAbove[v];
-          left[v] = vld1q_f64(edgeRow + 2 * v);
-          edgeAbove[v] = left[v];
-        }
-      });
-      for (std::int32_t j = jBegin; j < b1; ++j) {
-        float64x2_t* accColumn = acc + static_cast<std::ptrdiff_t>(j - b0) * kVectors;
-        forEachVector([&](int v) {
-          const float64x2_t c = vld1q_f64(here + j + 2 * v);
-          const float64x2_t up = accColumn[v];
-          const float64x2_t diagonal = vaddq_f64(upLeft[v], c);
-          const float64x2_t down = vaddq_f64(vaddq_f64(up, c), penaltyLanes);
-          const float64x2_t right = vaddq_f64(vaddq_f64(penaltyLanes, c), left[v]);
-          left[v] = chooseValue<kNeverNaN>(diagonal, down, right);
-          accColumn[v] = left[v];
-          upLeft[v] = up;
-        });
+    if (kPrune && i < M - 1) {
+      double mins[kLanes];
+      forEachVector([&](int v) { vst1q_f64(mins + 2 * v, rowMin[v]); });
+      bool allMayStop = true;
+      for (int l = 0; l < kLanes; ++l) allMayStop &= laneMayStop(pruning, i, mins[l]);
+      if (allMayStop) {
+        for (int l = 0; l < kLanes; ++l) laneTotals[l] = mins[l] + pruning.laterRows[i];
+        *stopped = true;
+        return;
       }
-      if (blocked) forEachVector([&](int v) { vst1q_f64(edgeRow + 2 * v, left[v]); });
     }
-    if (b1 == N) forEachVector([&](int v) { vst1q_f64(totals + first + 2 * v, left[v]); });
+  }
+  forEachVector([&](int v) { vst1q_f64(laneTotals + 2 * v, left[v]); });
+}
+
+template <bool kGather>
+void totalsOfGroupOn(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
+                     double penalty, bool neverNaN, const TotalsPruning& pruning,
+                     double* laneTotals, bool* stopped, double* acc) {
+  if (pruning.laterRows != nullptr) {
+    // Pruning is only offered when no candidate can be NaN.
+    totalsOfGroup<kGather, true, true>(rows, row0, at, penalty, pruning, laneTotals, stopped, acc);
+  } else if (neverNaN) {
+    totalsOfGroup<kGather, true, false>(rows, row0, at, penalty, pruning, laneTotals, stopped, acc);
+  } else {
+    totalsOfGroup<kGather, false, false>(rows, row0, at, penalty, pruning, laneTotals, stopped,
+                                         acc);
   }
 }
 
 }  // namespace
 
 bool windowTotalsNeon(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                      const std::int32_t* needed, double* totals, double* scratch,
-                      std::size_t scratchDoubles) {
-  const std::int32_t N = rows.N;
-  if (N < kNeonShiftsPerGroup || rows.M < 2) return false;
-  if (portableTotalsScratchDoubles(rows.M, N) > scratchDoubles) return false;
-  for (std::int32_t x = 0; x < N;) {
-    if (!needed[x]) {
-      ++x;
-      continue;
-    }
-    // Eight consecutive shifts from x, or the last eight.
-    const std::int32_t first = x < N - kNeonShiftsPerGroup ? x : N - kNeonShiftsPerGroup;
-    if (candidatesNeverNaN) {
-      totalsOfGroup<true>(rows, penalty, first, totals, scratch);
+                      const std::int32_t* laneShifts, std::int32_t groupCount,
+                      TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                      double* scratch, std::size_t scratchDoubles) {
+  constexpr int kLanes = kNeonLanesPerGroup;
+  if (rows.M < 2) return false;
+  // The search's own scratch when it holds the rows, else a buffer of ours.
+  const std::size_t needed = neonTotalsScratchDoubles(rows.N);
+  std::vector<double> own;
+  if (scratchDoubles < needed) {
+    own.resize(needed);
+    scratch = own.data();
+  }
+  for (std::int32_t g = 0; g < groupCount; ++g) {
+    const std::int32_t* shifts = laneShifts + static_cast<std::ptrdiff_t>(g) * kLanes;
+    double* totals = laneTotals + static_cast<std::ptrdiff_t>(g) * kLanes;
+    bool consecutive = true;
+    for (int l = 1; l < kLanes; ++l) consecutive &= shifts[l] == shifts[0] + l;
+    bool stopped = false;
+    if (consecutive) {
+      totalsOfGroupOn<false>(rows, rows.data + shifts[0], nullptr, penalty, candidatesNeverNaN,
+                             *pruning, totals, &stopped, scratch);
     } else {
-      totalsOfGroup<false>(rows, penalty, first, totals, scratch);
+      std::ptrdiff_t at[kLanes];
+      for (int l = 0; l < kLanes; ++l) at[l] = shifts[l];
+      totalsOfGroupOn<true>(rows, rows.data, at, penalty, candidatesNeverNaN, *pruning, totals,
+                            &stopped, scratch);
     }
-    x = first + kNeonShiftsPerGroup;
+    groupStopped[g] = stopped ? 1 : 0;
+    if (!stopped) {
+      for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, totals[l]);
+    }
   }
   return true;
 }

@@ -26,8 +26,8 @@ void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D)
 // tentdiff's AVX2 path divides through the weight's reciprocal for a chunk of
 // columns of A against a block of up to 8 columns of B when every element of
 // both is 0 or of a magnitude in [kTentReciprocalLow, kTentReciprocalHigh];
-// then every nonzero |diff| lies in [2^-952, 2^1023]. Others take the division.
-constexpr double kTentReciprocalLow = 0x1p-900;
+// then every nonzero |diff| lies in [2^-852, 2^1023]. Others take the division.
+constexpr double kTentReciprocalLow = 0x1p-800;
 constexpr double kTentReciprocalHigh = 0x1p1022;
 
 // q[t] = x[t] / w[t] as the AVX2 tentdiff path computes it without the divider

@@ -19,7 +19,9 @@ function varargout = absdiff(varargin)
 %         the same sign at the same element, give NaN; any other infinite
 %         difference gives Inf.
 %
-%   Nothing is printed.
+%   Nothing is printed. The module keeps no state and starts no threads,
+%   so it is safe in parfor and in parallel Octave workers; a call cannot
+%   be interrupted with Ctrl-C.
 %
 %   Errors (identifier: raised when):
 %     absdiff:notEnoughInputs  fewer than two inputs.

@@ -43,6 +43,49 @@ function varargout = ringalign(varargin)
 %   NaN penalty are compared as they are (a comparison with NaN is false);
 %   the call always returns.
 %
+%   Seeds and shifts: shift x (0 <= x < N) aligns cost read from its column
+%   x + 1, so that column j of the window is column mod(x + j - 1, N) + 1 of
+%   cost: the second sequence starts at its point x + 1, and a larger shift
+%   starts it further along. Seed k (k = 0 ... seedCount - 1) is shift k*N/seedCount rounded
+%   half up (trunc(k*N/seedCount + 0.5)), from shift 0: N = 10 with 4 seeds
+%   gives 0, 3, 5, 8. Each seed s is followed by s + 1, s - 1, s + 2, s - 2,
+%   ..., s + (searchSpan - 1), s - (searchSpan - 1), wrapped round N. A pair
+%   covers at most min(N, seedCount*(2*searchSpan - 1)) distinct shifts, and
+%   every shift when searchSpan >= 1 + ceil((ceil(N/seedCount) - 1)/2) (8
+%   seeds and span 6 reach all of 80 shifts); seedCount = Inf tries every
+%   shift. Both sequences must run the same way round: a closed contour
+%   traversed the other way is not found by any shift (RINGMATCH also tries
+%   the other direction).
+%
+%   Addition order and ties, for reproducing the bits: acc(1, 1) =
+%   cost(1, 1); along the first row acc(1, j) = (acc(1, j-1) + cost(1, j)) +
+%   penalty; down the first column acc(i, 1) = (cost(i, 1) + acc(i-1, 1)) +
+%   penalty; inside, the candidates are diagonal = acc(i-1, j-1) + cost(i, j),
+%   down = (acc(i-1, j) + cost(i, j)) + penalty and right = (penalty +
+%   cost(i, j)) + acc(i, j-1), each addition rounded to double in that
+%   grouping. The diagonal step wins unless it is greater than down or
+%   right; then down wins unless it is greater than right. Between shifts a
+%   strictly lower total replaces the best, so among equal totals the shift
+%   evaluated first (in the order above) wins.
+%
+%   No shift accepted: a shift is accepted only with a total below 4000*N.
+%   Then every match entry is 4*N + 1 and total is 4000*N, and the message
+%   below is printed. The bound grows with N, not with the scale of the
+%   costs, so costs in the thousands per cell can fail where the same
+%   matrix rescaled works:
+%     cost = 5000 + rand(50, 50);
+%     [match, total] = ringalign(cost, 0.1, 8, 4)      % all 201, 200000
+%     [match, total] = ringalign(cost / 5000, 0.1 / 5000, 8, 4)  % matched
+%   The direct path (seedCount and searchSpan 1) has no such bound.
+%
+%   Time: a search aligns M*N cells once per distinct shift it visits, plus
+%   the accepted one again; on a current x86-64 core that is about 0.3 to
+%   0.5 ns per cell and shift (an every-shift search of 100-by-100 takes
+%   about 0.3 ms, of 1000-by-1000 about 0.3 s). A call cannot be
+%   interrupted with Ctrl-C; it returns when it is done. The modules keep
+%   no state between calls and start no threads: they are safe in parfor
+%   and in parallel Octave workers.
+%
 %   Messages printed to the command window, exactly as shown, with no line
 %   break added:
 %     'Terminate without computing C,  T=<total>' (total with six decimals)
@@ -79,7 +122,7 @@ function varargout = ringalign(varargin)
 %     [match, total] = ringalign(absdiff(P, Q), 0.1, 4, 4)
 %     % match = [14:20 1:13], total = 0
 %
-%   See also ABSDIFF, TENTDIFF.
+%   See also ABSDIFF, TENTDIFF, RINGMATCH, CONTOURHIST.
 
 % This file holds the help text; the function itself is the MEX module of the
 % same name, which takes precedence when it sits in the same folder.
@@ -110,6 +153,16 @@ end
 %! assert (out, sprintf ('\n\tId_best=-1 !!!!!!!\n'));
 %! assert (match, [17 17 17]);
 %! assert (total, 16000);
+
+%!test
+%! % The bound 4000*N does not scale with the costs: thousands per cell
+%! % accept no shift, the same matrix rescaled does.
+%! cost = 5000 + rand (50, 50);
+%! out = evalc ('[match, total] = ringalign (cost, 0.1, 8, 4);');
+%! assert (all (match == 201) && total == 200000);
+%! assert (out, sprintf ('\n\tId_best=-1 !!!!!!!\n'));
+%! [match, total] = ringalign (cost / 5000, 0.1 / 5000, 8, 4);
+%! assert (all (match <= 50) && total < 200);
 
 %!error <at least 2 inputs> ringalign (1)
 %!error id=ringalign:notEnoughInputs ringalign ()

@@ -8,6 +8,7 @@
 
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
+#include "core/large_buffer.h"
 #include "host/mex_boundary.h"
 
 namespace {
@@ -46,13 +47,15 @@ void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
   const bool direct = seedCount == 1 && searchSpan == 1;
-  std::unique_ptr<double[]> acc;
-  std::unique_ptr<std::int32_t[]> links;
+  LargeArray<double> acc;
+  LargeArray<std::int32_t> links;
   std::unique_ptr<std::int32_t[]> match;
   double total = 0.0;
   try {
-    acc.reset(new double[cells]);
-    links.reset(new std::int32_t[cells]);
+    acc = allocateLargeArray<double>(cells);
+    if (!acc) throw std::bad_alloc();
+    links = allocateLargeArray<std::int32_t>(cells);
+    if (!links) throw std::bad_alloc();
     match.reset(new std::int32_t[M]);
     const AlignWorkspace workspace{acc.get(), links.get()};
     if (direct) {

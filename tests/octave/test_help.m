@@ -45,6 +45,7 @@ for name = fieldnames (usage)'
   ids = unique (regexp (fileread (which (name)), [name ':\w+'], 'match'));
   for k = 1:numel (ids)
     assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
+    assert (! isempty (strfind (readme, ids{k})), 'README.md does not name %s', ids{k});
   end
   [passed, total] = test (name, 'quiet', stdout);
   assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);

@@ -1,0 +1,69 @@
+function ringmatchall_workers(rounds, workerCounts, shapeCount, pointCount)
+%RINGMATCHALL_WORKERS  Time ringmatchall on a library for several worker counts.
+%   ringmatchall_workers(rounds, workerCounts, shapeCount, pointCount), by
+%   default 5 rounds of 1, 2, 4 and 8 workers over 200 shapes of 100 points.
+%   Every round runs each worker count once, in an order that moves from
+%   round to round, so that the counts share the machine's load; it prints every run, the load
+%   average before each round, and the medians. The tables of every run
+%   must be equal, bit for bit.
+%
+%   octave-cli --eval "addpath('build/octave', 'bench'); ringmatchall_workers"
+
+if nargin < 1
+  rounds = 5;
+end
+if nargin < 2
+  workerCounts = [1 2 4 8];
+end
+if nargin < 3
+  shapeCount = 200;
+end
+if nargin < 4
+  pointCount = 100;
+end
+shapes = cell(1, shapeCount);
+for k = 1:shapeCount
+  t = 2 * pi * mod((0:pointCount - 1) / pointCount + mod(0.37 * k, 1), 1);
+  radius = 1 + 0.3 * cos((2 + mod(k, 5)) * t) + 0.1 * sin(2 * t + k);
+  angle = 0.9 * k;
+  turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
+  shapes{k} = (1 + mod(k, 3)) * turn * [radius .* cos(t); radius .* sin(t)];
+  if mod(k, 3) == 0
+    shapes{k} = shapes{k}(:, end:-1:1);
+  end
+end
+
+fprintf('ringmatchall, %d shapes of %d points (%d pairs), default options\n', shapeCount, ...
+        pointCount, shapeCount ^ 2);
+seconds = NaN(rounds, numel(workerCounts));
+reference = [];
+for r = 1:rounds
+  load = fileread('/proc/loadavg');
+  % Each count takes every place in the order over the rounds.
+  order = mod((0:numel(workerCounts) - 1) + r - 1, numel(workerCounts)) + 1;
+  fprintf('round %d, load average %s', r, load);
+  for c = order
+    started = tic;
+    evalc('[T, info] = ringmatchall(shapes, ''Workers'', workerCounts(c));');
+    seconds(r, c) = toc(started);
+    fprintf('  %d workers (%s): %.2f s\n', workerCounts(c), info.engine, seconds(r, c));
+    if isempty(reference)
+      reference = struct('T', T, 'start', info.start, 'reversed', info.reversed);
+    else
+      assert(isequal(T, reference.T) && isequaln(info.start, reference.start) ...
+             && isequal(info.reversed, reference.reversed), 'the tables differ');
+    end
+  end
+end
+fprintf('load average at the end %s', fileread('/proc/loadavg'));
+
+medians = median(seconds, 1);
+fprintf('\n| workers | median | fastest | slowest | speed-up (medians) | pairs per second |\n');
+fprintf('|---|---|---|---|---|---|\n');
+for c = 1:numel(workerCounts)
+  fprintf('| %d | %.2f s | %.2f s | %.2f s | %.2fx | %.0f |\n', workerCounts(c), medians(c), ...
+          min(seconds(:, c)), max(seconds(:, c)), medians(1) / medians(c), ...
+          shapeCount ^ 2 / medians(c));
+end
+fprintf('\nEvery run gave the same tables, bit for bit.\n');
+end
