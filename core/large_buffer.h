@@ -1,12 +1,14 @@
 #pragma once
 
-// Per-call buffers on large pages where the system offers them. A call's
-// tables are fresh memory every time; touched 4 KiB page by 4 KiB page, each
-// first write is a page fault, and in a large call the faults cost more than
-// the work. On Linux a block of at least kLargeBufferThreshold bytes is a
-// mapping of its own, aligned to 2 MiB and marked for transparent huge pages
-// (one fault per 2 MiB), and unmapped when released: nothing outlives the
-// call. Smaller blocks, and every block elsewhere, come from operator new[].
+// Per-call buffers on large pages where the system offers them. The tables
+// of a large call are fresh memory every time; touched 4 KiB page by 4 KiB
+// page, each first write is a page fault, and the faults cost more than the
+// work. On Linux a block of at least kLargeBufferThreshold bytes is a mapping
+// of its own, aligned to 2 MiB and marked for transparent huge pages (one
+// fault per 2 MiB), and unmapped when released: nothing outlives the call.
+// Smaller blocks, and every block elsewhere, come from operator new[]; so
+// does every block in a build with RINGMATCH_NO_LARGE_PAGES defined (the
+// benchmarks' build of the module as it was without large pages).
 
 #include <cstddef>
 #include <memory>
