@@ -12,7 +12,10 @@
 // The shift search's copy of the cost matrix: M rows of 2N doubles, row i at
 // data + i * 2N, element (i, c) equal to cost(i, c mod N). The window of shift
 // x reads columns x .. x + N - 1 of every row, so consecutive shifts read
-// consecutive doubles.
+// consecutive doubles. Past the last row, kDoubledRowsPadding more doubles are
+// readable (their values are never used), so that a vector of four lanes may
+// read up to column 2N + 2 of any row.
+constexpr std::size_t kDoubledRowsPadding = 4;
 struct DoubledRows {
   const double* data;
   std::int32_t M;
@@ -27,7 +30,12 @@ bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty);
 
 // The totals of the shifts x with needed[x] != 0, into totals[x]. scratch
 // holds scratchDoubles doubles for the rolling rows. neverNaN as
-// candidatesNeverNaN() says.
-void windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
-                  const std::int32_t* needed, double* totals, double* scratch,
-                  std::size_t scratchDoubles);
+// candidatesNeverNaN() says. When every cost and the penalty are >= 0 and no
+// total can reach kAbortTotal, a window proven costlier than another may stop
+// early; its totals[x] is then a lower bound of its total that still lies
+// above the exact total of another window and below kAbortTotal, so the
+// search accepts and prints exactly what it would with the true total.
+// Returns the number of windows stopped early.
+std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
+                          const std::int32_t* needed, double* totals, double* scratch,
+                          std::size_t scratchDoubles);

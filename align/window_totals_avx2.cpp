@@ -14,6 +14,19 @@
 
 namespace {
 
+// Columns per block of the sweep: 64 columns of four groups keep the rolling
+// row at 8 KiB.
+constexpr std::int32_t kBlockColumns = 64;
+
+// One block's rolling row, and when N > blockColumns the edge column of M
+// rows, four doubles per group each.
+std::size_t blockScratchDoubles(std::int32_t M, std::int32_t N, int groupCount,
+                                std::int32_t blockColumns) {
+  const std::size_t columns = static_cast<std::size_t>(N > blockColumns ? blockColumns : N);
+  const std::size_t edge = N > blockColumns ? static_cast<std::size_t>(M) : 0;
+  return (columns + edge) * 4 * static_cast<std::size_t>(groupCount);
+}
+
 // The recurrence's choice in four lanes, exactly as the scalar branches make
 // it (see window_tables_avx2.cpp, which also returns the link codes).
 inline __m256d chooseStep(__m256d diagonal, __m256d down, __m256d right) {
@@ -56,7 +69,7 @@ inline __m256d chooseValue(__m256d diagonal, __m256d down, __m256d right) {
 // choice; the G independent groups keep the pipes busy meanwhile.
 template <int G, bool kNeverNaN>
 void windowTotalsOfGroups(const DoubledRows& rows, double penalty, const std::int32_t* firstShifts,
-                          double* totals, double* scratch, std::int32_t blockColumns) {
+                          double* const* totals, double* scratch, std::int32_t blockColumns) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
@@ -127,15 +140,15 @@ void windowTotalsOfGroups(const DoubledRows& rows, double penalty, const std::in
       if (blocked) forEachGroup<G>([&](int g) { edgeRow[g] = left[g]; });
     }
     if (b1 == N) {
-      forEachGroup<G>([&](int g) { _mm256_storeu_pd(totals + firstShifts[g], left[g]); });
+      forEachGroup<G>([&](int g) { _mm256_storeu_pd(totals[g], left[g]); });
     }
   }
 }
 
 template <bool kNeverNaN>
 void windowTotalsOfGroupCount(const DoubledRows& rows, double penalty,
-                              const std::int32_t* firstShifts, int groupCount, double* totals,
-                              double* scratch, std::int32_t blockColumns) {
+                              const std::int32_t* firstShifts, int groupCount,
+                              double* const* totals, double* scratch, std::int32_t blockColumns) {
   switch (groupCount) {
     case 1:
       windowTotalsOfGroups<1, kNeverNaN>(rows, penalty, firstShifts, totals, scratch, blockColumns);
@@ -154,14 +167,54 @@ void windowTotalsOfGroupCount(const DoubledRows& rows, double penalty,
 
 }  // namespace
 
-void windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                      const std::int32_t* firstShifts, int groupCount, double* totals,
-                      double* scratch, std::int32_t blockColumns) {
-  if (candidatesNeverNaN) {
-    windowTotalsOfGroupCount<true>(rows, penalty, firstShifts, groupCount, totals, scratch,
-                                   blockColumns);
-  } else {
-    windowTotalsOfGroupCount<false>(rows, penalty, firstShifts, groupCount, totals, scratch,
-                                    blockColumns);
+// For now: groups of four consecutive shifts run four at a time in blocks of
+// kBlockColumns columns, without pruning; other groups lane by lane on the
+// portable kernel.
+bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                      const std::int32_t* laneShifts, std::int32_t groupCount,
+                      TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                      double* scratch, std::size_t scratchDoubles) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(scratch);
+  const std::size_t skip = ((32 - address % 32) % 32) / sizeof(double);
+  const std::size_t usable = scratchDoubles > skip ? scratchDoubles - skip : 0;
+  std::int32_t block = N < kBlockColumns ? N : kBlockColumns;
+  if (N < 4 || blockScratchDoubles(M, N, 1, block) > usable) return false;
+  double* aligned = scratch + skip;
+  TotalsPruning none{nullptr, 0.0};
+  for (std::int32_t g = 0; g < groupCount; ++g) {
+    groupStopped[g] = 0;
+    const std::int32_t* shifts = laneShifts + 4 * g;
+    const bool consecutive = shifts[0] <= N - 4 && shifts[1] == shifts[0] + 1 &&
+                             shifts[2] == shifts[0] + 2 && shifts[3] == shifts[0] + 3;
+    if (!consecutive) {
+      for (int l = 0; l < 4; ++l) {
+        windowTotalsScalar(rows, penalty, candidatesNeverNaN, shifts + l, 1, &none,
+                           laneTotals + 4 * g + l, groupStopped + g, scratch);
+      }
+      continue;
+    }
+    // Consecutive groups from g on, up to four, that fit the scratch.
+    std::int32_t firstShifts[kAvx2MaxGroups];
+    int count = 0;
+    while (g + count < groupCount && count < kAvx2MaxGroups) {
+      const std::int32_t* more = laneShifts + 4 * (g + count);
+      if (!(more[0] <= N - 4 && more[1] == more[0] + 1 && more[2] == more[0] + 2 &&
+            more[3] == more[0] + 3))
+        break;
+      if (blockScratchDoubles(M, N, count + 1, block) > usable) break;
+      firstShifts[count++] = more[0];
+    }
+    double* outputs[kAvx2MaxGroups];
+    for (int k = 0; k < count; ++k) outputs[k] = laneTotals + 4 * (g + k);
+    if (candidatesNeverNaN) {
+      windowTotalsOfGroupCount<true>(rows, penalty, firstShifts, count, outputs, aligned, block);
+    } else {
+      windowTotalsOfGroupCount<false>(rows, penalty, firstShifts, count, outputs, aligned, block);
+    }
+    g += count - 1;
   }
+  (void)pruning;
+  return true;
 }

@@ -1,60 +1,117 @@
 #pragma once
 
-// The paths behind windowTotals.
+// The kernels behind windowTotals, and what they share.
+//
+// A kernel computes the windows of a list of groups of lanes. Lane k is the
+// window of shift laneShifts[k], 0 <= shift < N; the shifts are arbitrary
+// (consecutive shifts may be cheaper to load, repeats are allowed), and a
+// group is the lanes that one vector holds (kScalarLanesPerGroup,
+// kAvx2LanesPerGroup, ...). The driver (window_totals.cpp) builds the groups,
+// puts the likely cheapest first, and prepares the pruning; the kernel takes
+// the groups in the order given, as many at once as it likes.
+//
+// Exact pruning (docs/performance.md, "Exact pruning"): when
+// pruning->laterRows is not null, a kernel may stop a group after any row i
+// of its windows at which laneMayStop(*pruning, i, rowMin) holds for every
+// lane, rowMin being the smallest accumulated cost of the lane's row i. Such
+// a window can be neither accepted nor printed. After each group that it
+// completes, the kernel calls tightenPruning with every lane's total, so that
+// later groups meet the tighter bound. Checking fewer rows, or none, is
+// always correct; the results are the same, only slower.
+//
+// Results: laneTotals[k] is lane k's total, bit for bit what the table fill
+// gives; for a lane of a stopped group, the lower bound that stopped it
+// (above the exact total of another window and below kAbortTotal, so the
+// search treats it as it would the true total). groupStopped[g] is 1 for a
+// stopped group, else 0.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "align/window_totals.h"
 
-// The total of the window of one shift, keeping one rolling row of N doubles
-// (not touched when M == 1). candidatesNeverNaN as candidatesNeverNaN() says.
-double windowTotalScalar(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                         std::int32_t shift, double* rollingRow);
+// What a kernel needs for pruning; laterRows == nullptr when it may not prune.
+struct TotalsPruning {
+  // laterRows[i]: the smallest costs of rows i + 1 .. M - 1 summed from the
+  // last row up; laterRows[M - 1] = 0.
+  const double* laterRows;
+  // A lane may stop once a row's lower bound exceeds this.
+  double stopAbove;
+};
 
-// The portable search: eight consecutive shifts per group, in lanes that the
-// compiler vectorises, swept in blocks of kPortableBlockColumns columns.
-constexpr int kPortableShiftsPerGroup = 8;
-constexpr std::int32_t kPortableBlockColumns = 64;
-
-// The totals of the shifts x with needed[x] != 0, as windowTotals. False, with
-// nothing written, when N < 8, M < 2, or the scratch cannot hold the
-// edge column (portableTotalsScratchDoubles).
-bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                          const std::int32_t* needed, double* totals, double* scratch,
-                          std::size_t scratchDoubles);
-
-// The edge column between blocks: M rows of eight lanes when N spans more than
-// one block.
-inline std::size_t portableTotalsScratchDoubles(std::int32_t M, std::int32_t N) {
-  return N > kPortableBlockColumns
-             ? static_cast<std::size_t>(M) * static_cast<std::size_t>(kPortableShiftsPerGroup)
-             : 0;
+// Static, so that no copy compiled with vector flags is shared with callers.
+// True when a lane whose row `row` has the smallest accumulated cost rowMin
+// may stop (pruning.laterRows not null).
+static inline bool laneMayStop(const TotalsPruning& pruning, std::int32_t row, double rowMin) {
+  return rowMin + pruning.laterRows[row] > pruning.stopAbove;
 }
 
-// Vector lanes of the AVX2 search: four consecutive shifts per group, up to
-// kAvx2MaxGroups groups interleaved.
-constexpr int kAvx2ShiftsPerGroup = 4;
+// The threshold above which a lower bound proves a window's total greater
+// than exactTotal, a total computed exactly (or a bound at or above one):
+// a relative margin for the rounding of the bound's sums, and a floor where
+// that margin would underflow. Requires exactTotal >= 0 and finite.
+static inline double pruningThreshold(double exactTotal) {
+  const double kTiny = 0x1p-1000;
+  return exactTotal < kTiny ? 2.0 * kTiny : exactTotal * (1.0 + 0x1p-26);
+}
+
+static inline void tightenPruning(TotalsPruning* pruning, double exactTotal) {
+  if (pruning->laterRows == nullptr) return;
+  const double threshold = pruningThreshold(exactTotal);
+  if (threshold < pruning->stopAbove) pruning->stopAbove = threshold;
+}
+
+// The portable kernel: one lane per group.
+constexpr int kScalarLanesPerGroup = 1;
+// scratch holds at least N doubles.
+void windowTotalsScalar(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                        const std::int32_t* laneShifts, std::int32_t groupCount,
+                        TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                        double* scratch);
+
+// The AVX2 kernel: four lanes per group, up to kAvx2MaxGroups groups at once.
+// False, with nothing written, when scratch (scratchDoubles doubles) does not
+// hold avx2TotalsScratchDoubles(N, 1) (rows.M is then small).
+constexpr int kAvx2LanesPerGroup = 4;
 constexpr int kAvx2MaxGroups = 4;
-// Columns per block of the search's sweep: 64 columns of four groups keep the
-// rolling row at 8 KiB.
-constexpr std::int32_t kAvx2BlockColumns = 64;
+bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                      const std::int32_t* laneShifts, std::int32_t groupCount,
+                      TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                      double* scratch, std::size_t scratchDoubles);
 
-// Totals of the windows of the shifts firstShifts[g] + l, l = 0 .. 3, for the
-// groupCount (1 .. kAvx2MaxGroups) groups, written to totals[shift]. Each first
-// shift is at most N - 4; requires N >= 4. The sweep runs in blocks of
-// blockColumns columns; scratch, 32-byte aligned, holds
-// avx2TotalsScratchDoubles(M, N, groupCount, blockColumns) doubles.
-// candidatesNeverNaN as candidatesNeverNaN() says.
-void windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                      const std::int32_t* firstShifts, int groupCount, double* totals,
-                      double* scratch, std::int32_t blockColumns);
+// Per group running at once: a rolling row and a row of interleaved costs,
+// four doubles per column each, plus 32 bytes for alignment.
+inline std::size_t avx2TotalsScratchDoubles(std::int32_t N, int groupsAtOnce) {
+  const std::size_t columns = (static_cast<std::size_t>(N) + 3) / 4 * 4;
+  return 2 * columns * kAvx2LanesPerGroup * static_cast<std::size_t>(groupsAtOnce) + 4;
+}
 
-// One block's rolling row, and when N > blockColumns the edge column of M
-// rows, four doubles per group each.
-inline std::size_t avx2TotalsScratchDoubles(std::int32_t M, std::int32_t N, int groupCount,
-                                            std::int32_t blockColumns) {
-  const std::size_t columns = static_cast<std::size_t>(N > blockColumns ? blockColumns : N);
-  const std::size_t edge = N > blockColumns ? static_cast<std::size_t>(M) : 0;
-  return (columns + edge) * kAvx2ShiftsPerGroup * static_cast<std::size_t>(groupCount);
+// The portable kernel of eight lanes per group, in loops over the lanes that
+// the compiler vectorises. Groups of eight consecutive shifts load their
+// costs as vectors, others lane by lane. Prunes as described above. False, with nothing written,
+// when M < 2. scratch (scratchDoubles doubles) is used when it holds
+// portableTotalsScratchDoubles(N), else the kernel allocates its own.
+constexpr int kPortableLanesPerGroup = 8;
+bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                          const std::int32_t* laneShifts, std::int32_t groupCount,
+                          TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                          double* scratch, std::size_t scratchDoubles);
+
+// Two rolling rows: N columns of eight lanes each.
+inline std::size_t portableTotalsScratchDoubles(std::int32_t N) {
+  return 2 * static_cast<std::size_t>(N) * static_cast<std::size_t>(kPortableLanesPerGroup);
+}
+
+// The Advanced SIMD kernel (AArch64 only): eight lanes per group in four
+// vectors held in registers, otherwise as windowTotalsPortable, on
+// neonTotalsScratchDoubles(N).
+constexpr int kNeonLanesPerGroup = 8;
+bool windowTotalsNeon(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                      const std::int32_t* laneShifts, std::int32_t groupCount,
+                      TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                      double* scratch, std::size_t scratchDoubles);
+
+// One rolling row.
+inline std::size_t neonTotalsScratchDoubles(std::int32_t N) {
+  return static_cast<std::size_t>(N) * static_cast<std::size_t>(kNeonLanesPerGroup);
 }
