@@ -143,6 +143,8 @@ void registerAll() {
                                    })
           ->Args({200, 200})
           ->Args({400, 400})
+          // Tables far beyond the caches, already in place (no page faults).
+          ->Args({3200, 3200})
           ->Unit(benchmark::kMicrosecond);
       auto* searches = benchmark::RegisterBenchmark(("search" + costs + suffix).c_str(),
                                                     [impl, signedCosts](benchmark::State& s) {

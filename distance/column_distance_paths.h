@@ -15,13 +15,18 @@
 double absDiffPair(const double* a, const double* b, std::int32_t d);
 double tentDiffPair(const double* a, const double* b, std::int32_t d);
 
-// The portable path: the plain loops, one pair after the other in storage order.
+// The portable path: blocks of pairs whose sums the compiler packs into the
+// baseline vectors (SSE2, Advanced SIMD); any instruction set runs it.
 void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
 // AVX2 + FMA, in column_distance_avx2.cpp.
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+
+// Advanced SIMD (AArch64), in column_distance_neon.cpp.
+void absDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+void tentDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
 // tentdiff's AVX2 path divides through the weight's reciprocal for a chunk of
 // columns of A against a block of up to 8 columns of B when every element of

@@ -80,13 +80,28 @@ void runGateway(const char* module, Body&& body) {
   }
 }
 
+// *product = a * b, or false when the product is beyond size_t: sizes and
+// counts are formed through it, so that none wraps to a small value (on 32-bit
+// hosts a product of two 32-bit dimensions easily does).
+inline bool multiplySizes(std::size_t a, std::size_t b, std::size_t* product) {
+  if (b != 0 && a > SIZE_MAX / b) return false;
+  *product = a * b;
+  return true;
+}
+
 // A new real double matrix for an output. A host signals that it cannot
 // allocate one in its own way (Octave throws its error, the standalone host
 // std::bad_alloc, some hosts return null); every way becomes std::bad_alloc,
 // which runGateway raises as "<module>:outOfMemory".
 // The matrix is not zeroed: every gateway writes each element of its outputs
 // before storing them, and the host's zero-fill is a large part of a big call.
+// A size beyond size_t is more than any host can allocate, so it fails the
+// same way, before a host that does not check could wrap it to a small one.
 inline mxArray* createOutputMatrix(std::size_t rows, std::size_t cols) {
+  std::size_t bytes = 0;
+  if (!multiplySizes(rows, cols, &bytes) || !multiplySizes(bytes, sizeof(double), &bytes)) {
+    throw std::bad_alloc();
+  }
   mxArray* array = nullptr;
   try {
     array = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols),

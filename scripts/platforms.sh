@@ -68,12 +68,16 @@ count_ctest() {
   if [ -z "$line" ]; then
     ctest_passed=0
     ctest_failed=1
+    ctest_skipped=0
     return
   fi
   local failed total
   failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
   total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-  ctest_passed=$((total - failed))
+  # Skipped tests (a kernel path this CPU lacks, an input no 32-bit address
+  # space holds) count as neither.
+  ctest_skipped=$(grep -cE '^\s+[0-9]+ - .*\(Skipped\)$' "$log" || true)
+  ctest_passed=$((total - failed - ctest_skipped))
   ctest_failed=$failed
 }
 
@@ -100,6 +104,7 @@ compare_results() {
 run_target() {
   local target=$1 dir="$root/$1" log="$root/$1.log"
   local passed=0 failed=0
+  ctest_skipped=0
   : >"$log"
   case "$target" in windows-*) wine_prefix ;; esac
   echo "== $target (log: $log)"
@@ -126,6 +131,7 @@ run_target() {
       grep -E '^\s*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess|Not Run|Exception)' "$log" | head -20
     fi
   fi
+  [ "${ctest_skipped:-0}" -gt 0 ] && echo "$target: $ctest_skipped skipped (listed in $log)"
   summary+=("$target: $passed passed, $failed failed")
   echo "$target: $passed passed, $failed failed"
   total_passed=$((total_passed + passed))

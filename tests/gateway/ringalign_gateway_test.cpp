@@ -232,7 +232,7 @@ const BadCall kBadCalls[] = {
     {"costWithoutColumns", [] { return list([] { return doubleMatrix(3, 0, {}); }, half); }, 2,
      "emptyCost"},
     {"costWithTooManyColumns",
-     [] { return list([] { return doubleMatrix(1, 536870912, {}); }, half); }, 2, "tooLarge"},
+     [] { return list([] { return doubleMatrix(1, 536870912, {}); }, half); }, 2, "tooLarge", true},
     {"emptyPenalty", [] { return list(cost3x4, empty); }, 2, "invalidPenalty"},
     {"complexPenalty", [] { return list(cost3x4, complexScalar); }, 2, "invalidPenalty"},
     {"charPenalty", [] { return list(cost3x4, charArray); }, 2, "invalidPenalty"},
