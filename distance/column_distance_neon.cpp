@@ -236,3 +236,16 @@ void absDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D) 
 void tentDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   distanceMatrixNeon<true>(A, B, D);
 }
+
+void tentQuotientsNeon(const double* x, const double* w, double* q, std::ptrdiff_t n) {
+  std::ptrdiff_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    const float64x2_t weight = vld1q_f64(w + k);
+    vst1q_f64(q + k, tentQuotient(vld1q_f64(x + k), weight, vdivq_f64(vdupq_n_f64(1.0), weight)));
+  }
+  if (k < n) {
+    const float64x2_t weight = vdupq_n_f64(w[k]);
+    q[k] = vgetq_lane_f64(
+        tentQuotient(vdupq_n_f64(x[k]), weight, vdivq_f64(vdupq_n_f64(1.0), weight)), 0);
+  }
+}
