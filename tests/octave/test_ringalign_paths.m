@@ -1,6 +1,8 @@
 % ringalign on the scalar kernels (RINGMATCH_KERNEL_PATH=scalar) and on the
 % default path (the best this CPU has) gives the same match, the same total
-% bits and the same printed text.
+% bits and the same printed text. The tests' build of the modules
+% (use_path_probe) reports the path each call took: scalar when asked for,
+% the default's otherwise.
 1;
 
 function same = sameBits (a, b)
@@ -11,15 +13,16 @@ function same = sameBits (a, b)
                  | (isnan (a(:)) & isnan (b(:))));
 end
 
-function [out, match, total] = runOn (path, cost, penalty, args)
-  if isempty (path)
-    unsetenv ('RINGMATCH_KERNEL_PATH');
-  else
-    setenv ('RINGMATCH_KERNEL_PATH', path);
-  end
+function [out, match, total, taken] = runOn (path, cost, penalty, args)
+  kernel_path_begin (path);
   [out, match, total] = evalc ('[match, total] = ringalign (cost, penalty, args{:});');
-  unsetenv ('RINGMATCH_KERNEL_PATH');
+  taken = kernel_path_end ();
+  assert (numel (taken) == 1, 'one call, %d paths logged', numel (taken));
+  taken = taken{1};
 end
+
+use_path_probe ();
+[~, ~, ~, best] = runOn ('', 1, 0, {});
 
 rand ('seed', 11);
 specials = [NaN -NaN Inf -Inf 0 -0 realmin / 4 1e8 2e8];
@@ -38,8 +41,10 @@ searches = {{}, {2}, {1, 0}, {3, 3}, {Inf, 1}, {1, 1e9}, {0, 2}, {5, 4}};
 for k = 1:numel (costs)
   for s = 1:numel (searches)
     for penalty = [0.1 0 NaN]
-      [outS, mS, tS] = runOn ('scalar', costs{k}, penalty, searches{s});
-      [outD, mD, tD] = runOn ('', costs{k}, penalty, searches{s});
+      [outS, mS, tS, pathS] = runOn ('scalar', costs{k}, penalty, searches{s});
+      [outD, mD, tD, pathD] = runOn ('', costs{k}, penalty, searches{s});
+      assert (strcmp (pathS, 'scalar') && strcmp (pathD, best), ...
+              'cost %d, search %d: paths %s and %s taken', k, s, pathS, pathD);
       assert (isequal (mS, mD), 'cost %d, search %d: match differs', k, s);
       assert (sameBits (tS, tD), 'cost %d, search %d: total differs', k, s);
       assert (strcmp (outS, outD), 'cost %d, search %d: printed text differs', k, s);

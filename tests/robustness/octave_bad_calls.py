@@ -7,6 +7,8 @@ carry on: it prints a marker after the call and exits 0. A crash, a hang or a
 wrong identifier fails the run.
 
     octave_bad_calls.py MEX_DIR [--jobs N] [--timeout SECONDS] [--octave OCTAVE_CLI]
+
+--jobs defaults to the environment's JOBS (make exports it), else 4.
 """
 
 import argparse
@@ -201,7 +203,10 @@ def run(octave, mex_dir, timeout, entry):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("mex_dir")
-    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    # As many processes at once as make's JOBS (which make exports; CTest runs
+    # other tests beside this one), else a few.
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS") or 0) or
+                        min(4, len(os.sched_getaffinity(0))))
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--octave", default="octave-cli", help="the octave-cli to run")
     args = parser.parse_args()
