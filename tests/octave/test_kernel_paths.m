@@ -4,10 +4,16 @@
 % ignored, or a default that fell to the plain loops, fails here.
 1;
 
-function [D, taken] = run_on_path (f, path, A, B)
-  kernel_path_begin (path);
+function D = run_on_path (f, path, A, B)
+  kernel_path_use (path);
   D = f (A, B);
-  taken = kernel_path_end ();
+  kernel_path_use ('');
+end
+
+function taken = path_of_one_call (f, path, A, B)
+  kernel_path_log ('start');
+  run_on_path (f, path, A, B);
+  taken = kernel_path_log ('read');
   assert (numel (taken) == 1, 'one call, %d paths logged', numel (taken));
   taken = taken{1};
 end
@@ -32,7 +38,7 @@ end
 
 use_path_probe ();
 A = rand (3, 4);
-[~, best] = run_on_path (@absdiff, '', A, A);
+best = path_of_one_call (@absdiff, '', A, A);
 if (! isempty (expected_best_path ()))
   assert (strcmp (best, expected_best_path ()), 'the default path is %s', best);
 end
@@ -55,16 +61,16 @@ for f = {@absdiff, @tentdiff}
       pick = rand (size (B)) < 0.05;
       B(pick) = edge(randi (numel (edge), nnz (pick), 1));
       what = sprintf ('%s d=%d n=%d', func2str (f{1}), d, n);
-      [scalar, taken] = run_on_path (f{1}, 'scalar', A, B);
-      assert (strcmp (taken, 'scalar'), '%s: scalar asked for, %s taken', what, taken);
-      [D, taken] = run_on_path (f{1}, '', A, B);
-      same_bits (D, scalar, what);
-      assert (strcmp (taken, best), '%s: the default took %s', what, taken);
+      kernel_path_log ('start');
+      scalar = run_on_path (f{1}, 'scalar', A, B);
+      same_bits (run_on_path (f{1}, '', A, B), scalar, what);
       for k = 2:rows (named)
-        [D, taken] = run_on_path (f{1}, named{k, 1}, A, B);
-        same_bits (D, scalar, what);
-        assert (strcmp (taken, named{k, 2}), '%s: %s asked for, %s taken', what, named{k, 1}, taken);
+        same_bits (run_on_path (f{1}, named{k, 1}, A, B), scalar, what);
       end
+      taken = kernel_path_log ('read');
+      expected = [{'scalar', best}, named(2:end, 2)'];
+      assert (isequal (taken, expected), '%s: paths taken: %s; expected: %s', what, ...
+              strjoin (taken, ' '), strjoin (expected, ' '));
     end
   end
 end

@@ -13,16 +13,18 @@ function same = sameBits (a, b)
                  | (isnan (a(:)) & isnan (b(:))));
 end
 
-function [out, match, total, taken] = runOn (path, cost, penalty, args)
-  kernel_path_begin (path);
+function [out, match, total] = runOn (path, cost, penalty, args)
+  kernel_path_use (path);
   [out, match, total] = evalc ('[match, total] = ringalign (cost, penalty, args{:});');
-  taken = kernel_path_end ();
-  assert (numel (taken) == 1, 'one call, %d paths logged', numel (taken));
-  taken = taken{1};
+  kernel_path_use ('');
 end
 
 use_path_probe ();
-[~, ~, ~, best] = runOn ('', 1, 0, {});
+kernel_path_log ('start');
+runOn ('', 1, 0, {});
+taken = kernel_path_log ('read');
+best = taken{1};
+kernel_path_log ('start');
 
 rand ('seed', 11);
 specials = [NaN -NaN Inf -Inf 0 -0 realmin / 4 1e8 2e8];
@@ -41,14 +43,18 @@ searches = {{}, {2}, {1, 0}, {3, 3}, {Inf, 1}, {1, 1e9}, {0, 2}, {5, 4}};
 for k = 1:numel (costs)
   for s = 1:numel (searches)
     for penalty = [0.1 0 NaN]
-      [outS, mS, tS, pathS] = runOn ('scalar', costs{k}, penalty, searches{s});
-      [outD, mD, tD, pathD] = runOn ('', costs{k}, penalty, searches{s});
-      assert (strcmp (pathS, 'scalar') && strcmp (pathD, best), ...
-              'cost %d, search %d: paths %s and %s taken', k, s, pathS, pathD);
+      [outS, mS, tS] = runOn ('scalar', costs{k}, penalty, searches{s});
+      [outD, mD, tD] = runOn ('', costs{k}, penalty, searches{s});
       assert (isequal (mS, mD), 'cost %d, search %d: match differs', k, s);
       assert (sameBits (tS, tD), 'cost %d, search %d: total differs', k, s);
       assert (strcmp (outS, outD), 'cost %d, search %d: printed text differs', k, s);
     end
   end
 end
+% One path per call, in order: scalar, then the default's.
+taken = kernel_path_log ('read');
+calls = 2 * numel (costs) * numel (searches) * 3;
+assert (numel (taken) == calls, '%d calls, %d paths logged', calls, numel (taken));
+assert (all (strcmp (taken(1:2:end), 'scalar')), 'RINGMATCH_KERNEL_PATH=scalar was not taken');
+assert (all (strcmp (taken(2:2:end), best)), 'the default path was not taken');
 disp ('test_ringalign_paths: all passed');
