@@ -1,6 +1,7 @@
 // absDiffMatrix and tentDiffMatrix on each kernel path, and beside them the
 // loops a user would write (PlainAbsDiff: sum += fabs(a - b); PlainTentDiff:
-// sum += fabs(a - b) / w), pair after pair in storage order.
+// sum += fabs(a - b) / w) and the definition's loop with its branch on the
+// sign (BranchAbsDiff, BranchTentDiff), pair after pair in storage order.
 // items_per_second counts element steps (d per pair).
 //   build/bench/distance_bench --benchmark_filter=AbsDiff
 
@@ -15,6 +16,7 @@
 
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
+#include "distance/column_distance_paths.h"
 
 namespace {
 
@@ -84,6 +86,18 @@ void plainTentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D
   }
 }
 
+// The definition as written, with the branch on the sign of each difference
+// (absDiffPair, tentDiffPair): what the portable path ran before it took
+// blocks of pairs.
+template <double (*kPair)(const double*, const double*, std::int32_t)>
+void branchMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  for (std::int32_t j = 0; j < B.cols; ++j) {
+    const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
+    for (std::int32_t i = 0; i < A.cols; ++i)
+      *D++ = kPair(A.data + static_cast<std::ptrdiff_t>(i) * A.rows, b, A.rows);
+  }
+}
+
 // The plain loops take no kernel path: their runs carry the portable path's
 // argument and the label "plain".
 void PlainAbsDiff(benchmark::State& state) {
@@ -120,7 +134,18 @@ void plainShapes(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(AbsDiff)->Apply(shapes);
 BENCHMARK(TentDiff)->Apply(shapes);
+void BranchAbsDiff(benchmark::State& state) {
+  runKernel(state, branchMatrix<absDiffPair>);
+  state.SetLabel("branch");
+}
+void BranchTentDiff(benchmark::State& state) {
+  runKernel(state, branchMatrix<tentDiffPair>);
+  state.SetLabel("branch");
+}
+
 BENCHMARK(PlainAbsDiff)->Apply(plainShapes);
 BENCHMARK(PlainTentDiff)->Apply(plainShapes);
+BENCHMARK(BranchAbsDiff)->Apply(plainShapes);
+BENCHMARK(BranchTentDiff)->Apply(plainShapes);
 
 }  // namespace

@@ -39,3 +39,5 @@ constexpr double kTentReciprocalHigh = 0x1p1022;
 // (for x[t] = 0 or 2^-991 <= x[t] <= DBL_MAX and integer 1 <= w[t] <= 2^30),
 // for the tests that hold it against the division. Needs AVX2 and FMA.
 void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff_t n);
+// The same through the Advanced SIMD path's quotient. AArch64 only.
+void tentQuotientsNeon(const double* x, const double* w, double* q, std::ptrdiff_t n);

@@ -26,7 +26,10 @@ function [T, info] = ringmatchall(shapes, varargin)
 %                  is installed and 1 otherwise; in MATLAB, the size of the
 %                  open pool, or 1 when none is open (a pool is not opened
 %                  for you: run parpool first). More workers than an engine
-%                  can provide run serially, with a warning.
+%                  can provide run serially, with a warning. Octave's
+%                  workers are new sessions, which take a fraction of a
+%                  second to start and to receive the descriptors: a small
+%                  library is quicker with 1.
 %     'Progress'   default true: a run that takes more than a few seconds
 %                  prints, every few seconds, how many pairs are done and
 %                  an estimate of the time left; false prints nothing.
@@ -44,9 +47,10 @@ function [T, info] = ringmatchall(shapes, varargin)
 %              workers   the number of workers used;
 %              engine    'parfor', 'parcellfun' or 'serial'.
 %
-%   The run takes K^2 times the time of one RINGMATCH call divided by the
-%   workers (measurements in docs/performance.md). The parfor path is
-%   written to MATLAB's documented form and has not been run here.
+%   A run aligns K^2 pairs, shared among the workers: about 1 ms per pair
+%   of 100-point contours on one core of the machine that docs/performance.md
+%   describes. The parfor path is written to MATLAB's documented form but
+%   has not been tested (the tests run in Octave).
 %
 %   Errors (identifier: raised when):
 %     ringmatchall:invalidShapes   shapes is not a cell array.
