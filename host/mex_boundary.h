@@ -18,6 +18,17 @@
 #include "core/column_matrix.h"
 #include "mex.h"
 
+// Results are the same bits on every platform only if 32-bit x86 computes
+// doubles in SSE2 registers: the x87 unit's 80-bit intermediates round
+// differently. A build route that forgot the flags stops here. GCC-style
+// compilers (MinGW's too, which also defines _M_IX86) define __i386__; MSVC
+// only _M_IX86.
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "32-bit x86: compile with -msse2 -mfpmath=sse, so that doubles are computed in SSE2"
+#elif !defined(__i386__) && defined(_M_IX86) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
+#error "32-bit x86: compile with /arch:SSE2 or later, so that doubles are computed in SSE2"
+#endif
+
 class CallError : public std::exception {
  public:
   // mnemonic is the identifier's part after "module:"; the message says what

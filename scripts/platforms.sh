@@ -53,9 +53,11 @@ total_passed=0
 total_failed=0
 summary=()
 
-# Wine makes its prefix on first use; 32-bit Wine must already be installed.
+# Wine makes its prefix on first use; 32-bit Wine must already be installed
+# then, or the prefix has no 32-bit system folder (syswow64) and is made again.
 wine_prefix() {
-  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  [ -f "$WINEPREFIX/system.reg" ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] && return 0
+  rm -rf "$WINEPREFIX"
   echo "platforms: making the Wine prefix $WINEPREFIX"
   wineboot --init >/dev/null 2>&1
   wineserver -w
