@@ -30,9 +30,12 @@ function [T, info] = ringmatchall(shapes, varargin)
 %                  workers are new sessions, which take a fraction of a
 %                  second to start and to receive the descriptors: a small
 %                  library is quicker with 1.
-%     'Progress'   default true: a run that takes more than a few seconds
-%                  prints, every few seconds, how many pairs are done and
-%                  an estimate of the time left; false prints nothing.
+%     'Progress'   default true: a run that takes more than 5 seconds
+%                  prints, about every 5 seconds, how many pairs are done
+%                  and an estimate of the time left; a number of seconds
+%                  in place of 5 (say 60 for a cluster's log); false or 0
+%                  prints nothing. The first line comes once the run has
+%                  taken 2/5 of that time.
 %
 %   Outputs:
 %     T      K-by-K double: T(i, j) is the total of
@@ -95,7 +98,15 @@ if ~isempty(requested) || ~isnumeric(requested)
   end
   requested = double(requested);
 end
-progress = checkFlag('ringmatchall', 'Progress', opts.Progress);
+progress = opts.Progress;
+if islogical(progress) && isscalar(progress)
+  progress = 5 * double(progress);
+elseif ~isnumeric(progress) || ~isreal(progress) || ~isscalar(progress) || ~(progress >= 0) ...
+    || ~isfinite(progress)
+  error('ringmatchall:invalidOption', ['ringmatchall: Progress must be true, false or ' ...
+        'a number of seconds.']);
+end
+progress = double(progress);
 opts = checkMatchOptions('ringmatchall', rmfield(opts, {'Workers', 'Progress'}));
 if ~iscell(shapes)
   error('ringmatchall:invalidShapes', 'ringmatchall: shapes must be a cell array of contours.');
@@ -115,11 +126,11 @@ end
 
 % Rows of T in batches, so that progress can be shown between them: the
 % first batch gives each worker one row, to time a row; later ones last
-% about five seconds each.
+% about one progress interval each.
 results = cell(1, K);
 done = 0;
 batch = K;
-if progress
+if progress > 0
   batch = min(K, workers);
 end
 started = tic;
@@ -129,18 +140,19 @@ while done < K
   next = done + 1:min(K, done + batch);
   results(next) = matchRows(engine, workers, next, H, Hreversed, opts);
   done = next(end);
-  if progress
+  if progress > 0
     elapsed = toc(started);
     perRow = elapsed / done;
     left = perRow * (K - done);
-    if done < K && elapsed >= 2 && elapsed + left > 5 && (~shown || elapsed - lastShown >= 4)
+    if done < K && elapsed >= 0.4 * progress && elapsed + left > progress ...
+        && (~shown || elapsed - lastShown >= 0.8 * progress)
       fprintf('ringmatchall: %d of %d pairs, %s elapsed, about %s left\n', done * K, K * K, ...
               formatTime(elapsed), formatTime(left));
       flushOutput();
       shown = true;
       lastShown = elapsed;
     end
-    batch = workers * max(1, ceil(5 / max(perRow * workers, eps)));
+    batch = workers * max(1, ceil(progress / max(perRow * workers, eps)));
   end
 end
 if shown
@@ -300,4 +312,5 @@ end
 %!error id=ringmatchall:tooFewPoints ringmatchall ({rand(2, 5), rand(2, 2)})
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Workers', 0)
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Progress', 'yes')
+%!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Progress', -1)
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Penalty', NaN)
