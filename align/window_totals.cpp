@@ -234,7 +234,7 @@ void windowTotalsScalar(const DoubledRows& rows, double penalty, bool candidates
   }
 }
 
-bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty) {
+bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty) {
   // Bitwise and, not &&: no branch per cell.
   bool allAtLeastZero = penalty >= 0.0;
   bool allAtMostZero = penalty <= 0.0;

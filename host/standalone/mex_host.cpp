@@ -129,8 +129,6 @@ mxArray* createSparse(mwSize m, mwSize n, mwSize nzmax, mxClassID classId, bool 
   return array.release();
 }
 
-void* dataOrNull(const ZeroedBytes& bytes) { return bytes.data; }
-
 }  // namespace
 
 extern "C" {
@@ -251,18 +249,12 @@ std::size_t mxGetN(const mxArray* array) {
   return count;
 }
 
-std::size_t mxGetElementSize(const mxArray* array) { return classElementSize(array->classId); }
-
 double* mxGetPr(const mxArray* array) {
-  return array->classId == mxDOUBLE_CLASS ? static_cast<double*>(dataOrNull(array->real)) : nullptr;
+  return array->classId == mxDOUBLE_CLASS ? static_cast<double*>(array->real.data) : nullptr;
 }
 
-double* mxGetPi(const mxArray* array) {
-  return array->classId == mxDOUBLE_CLASS ? static_cast<double*>(dataOrNull(array->imag)) : nullptr;
-}
-
-void* mxGetData(const mxArray* array) { return dataOrNull(array->real); }
-void* mxGetImagData(const mxArray* array) { return dataOrNull(array->imag); }
+void* mxGetData(const mxArray* array) { return array->real.data; }
+void* mxGetImagData(const mxArray* array) { return array->imag.data; }
 
 mwIndex* mxGetIr(const mxArray* array) {
   return array->sparse ? const_cast<mwIndex*>(array->ir.data()) : nullptr;

@@ -24,7 +24,7 @@ constexpr std::int32_t kMaxColumns = INT32_MAX / 4;
 std::int32_t readCount(const mxArray* array, const char* name, const char* mnemonic) {
   const double value = readFirstElement(array, name, mnemonic);
   if (std::isnan(value)) throw CallError(mnemonic, "%s must be a number, not NaN.", name);
-  return roundToInt32(value);
+  return addHalfAndTruncate(value);
 }
 
 void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

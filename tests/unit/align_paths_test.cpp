@@ -352,7 +352,7 @@ TEST(AlignKernels, NaNFreeConditionSeesEveryCellAndThePenalty) {
       for (std::size_t at = 0; at < cells; ++at) {
         std::vector<double> cost(cells, c.fill);
         cost[at] = c.spoiler;
-        EXPECT_EQ(candidatesNeverNaN(cost.data(), cells, c.penalty), c.neverNaN)
+        EXPECT_EQ(noCandidateCanBeNaN(cost.data(), cells, c.penalty), c.neverNaN)
             << c.name << ", " << cells << " cells, spoiler at " << at;
       }
     }
