@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "align/recurrence.h"
@@ -88,19 +89,22 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN, doub
   if (!neverNaN || !(penalty >= 0.0)) return false;
   if (M > (1 << 24) || static_cast<std::int64_t>(M) + N > (1 << 25)) return false;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  // No cost is NaN here (neverNaN), so all are >= 0 when the smallest is.
   double largest = 0.0;
-  bool nonNegative = true;
+  double smallestOfAll = 0.0;
   for (std::int32_t i = 0; i < M; ++i) {
     const double* row = rows.data + i * stride;
     double smallest = row[0];
-    for (std::int32_t j = 0; j < N; ++j) {
-      nonNegative &= row[j] >= 0.0;
-      largest = row[j] > largest ? row[j] : largest;
+    double rowLargest = row[0];
+    for (std::int32_t j = 1; j < N; ++j) {
       smallest = row[j] < smallest ? row[j] : smallest;
+      rowLargest = row[j] > rowLargest ? row[j] : rowLargest;
     }
     rowMins[i] = smallest;
+    largest = rowLargest > largest ? rowLargest : largest;
+    smallestOfAll = smallest < smallestOfAll ? smallest : smallestOfAll;
   }
-  if (!nonNegative) return false;
+  if (!(smallestOfAll >= 0.0)) return false;
   const double cells = static_cast<double>(static_cast<std::int64_t>(M) + N - 1);
   return cells * (largest + penalty) <= 4e7;
 }
@@ -122,27 +126,56 @@ std::int32_t lineStep(std::int32_t i, std::int32_t j, std::int32_t M, std::int32
   return down <= right ? kLinkDown : kLinkRight;
 }
 
-// For every shift x, the cost of the line path of its window, each step
-// added with the recurrence's own candidate sum. The recurrence takes the
-// least candidate at every cell, and rounded addition is monotone in each
-// operand, so this is never below the window's total as the recurrence
-// computes it: an upper bound, and a guess of which windows are cheap. All
-// shifts at once, one step at a time, so that the loop over shifts runs in
-// vector lanes.
-void linePathTotals(const DoubledRows& rows, double penalty, double* out) {
+// For every needed shift x, the cost of the line path of its window, each
+// step added with the recurrence's own candidate sum. The recurrence takes
+// the least candidate at every cell, and rounded addition is monotone in
+// each operand, so this is never below the window's total as the recurrence
+// computes it: an upper bound, and a guess of which windows are cheap. Many
+// shifts are taken all at once, one step at a time, so that the loop over
+// shifts runs in vector lanes; a few, one by one.
+void linePathTotals(const DoubledRows& rows, double penalty, const std::int32_t* needed,
+                    double* out) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  for (std::int32_t x = 0; x < N; ++x) out[x] = rows.data[x];
-  std::int32_t i = 0, j = 0;
-  while (i < M - 1 || j < N - 1) {
+  std::vector<std::ptrdiff_t> offsets;
+  std::vector<std::int32_t> steps;
+  offsets.reserve(static_cast<std::size_t>(M) + N);
+  steps.reserve(static_cast<std::size_t>(M) + N);
+  for (std::int32_t i = 0, j = 0; i < M - 1 || j < N - 1;) {
     const std::int32_t step = lineStep(i, j, M, N);
     if (step != kLinkRight) ++i;
     if (step != kLinkDown) ++j;
-    const double* c = rows.data + i * stride + j;
-    if (step == kLinkDiagonal) {
+    offsets.push_back(i * stride + j);
+    steps.push_back(step);
+  }
+  std::int32_t count = 0;
+  for (std::int32_t x = 0; x < N; ++x) count += needed[x] != 0;
+  if (count < N / 8) {
+    for (std::int32_t x = 0; x < N; ++x) {
+      if (!needed[x]) continue;
+      const double* cost = rows.data + x;
+      double total = cost[0];
+      for (std::size_t k = 0; k < steps.size(); ++k) {
+        const double c = cost[offsets[k]];
+        if (steps[k] == kLinkDiagonal) {
+          total = total + c;
+        } else if (steps[k] == kLinkDown) {
+          total = (total + c) + penalty;
+        } else {
+          total = (penalty + c) + total;
+        }
+      }
+      out[x] = total;
+    }
+    return;
+  }
+  for (std::int32_t x = 0; x < N; ++x) out[x] = rows.data[x];
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const double* c = rows.data + offsets[k];
+    if (steps[k] == kLinkDiagonal) {
       for (std::int32_t x = 0; x < N; ++x) out[x] = out[x] + c[x];
-    } else if (step == kLinkDown) {
+    } else if (steps[k] == kLinkDown) {
       for (std::int32_t x = 0; x < N; ++x) out[x] = (out[x] + c[x]) + penalty;
     } else {
       for (std::int32_t x = 0; x < N; ++x) out[x] = (penalty + c[x]) + out[x];
@@ -150,10 +183,75 @@ void linePathTotals(const DoubledRows& rows, double penalty, double* out) {
   }
 }
 
+// The total of the window of shift x over the paths that stay within a band
+// of kBandHalfWidth columns (at least) around the line from (0, 0) to
+// (M - 1, N - 1): the recurrence with the cells outside the band taken as
+// +Inf. Every candidate is then at least the one of the whole recurrence
+// (rounding is monotone), so this is an upper bound of the window's total,
+// and a close one when the best path runs near the line. Requires costs that
+// are never NaN, finite and >= 0. rollingRow holds N doubles.
+constexpr std::int32_t kBandHalfWidth = 8;
+constexpr std::size_t kBandedGuesses = 4;
+
+double bandTotal(const DoubledRows& rows, double penalty, std::int32_t x, double* rollingRow) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  const double* cost = rows.data + x;
+  const double inf = std::numeric_limits<double>::infinity();
+  // Wide enough that consecutive rows' bands overlap.
+  const std::int64_t steep = M > 1 ? (static_cast<std::int64_t>(N) + M - 2) / (M - 1) : N;
+  const std::int64_t halfWidth = std::max<std::int64_t>(kBandHalfWidth, steep + 1);
+  const auto center = [&](std::int32_t i) {
+    return M > 1 ? (static_cast<std::int64_t>(i) * (N - 1) + (M - 1) / 2) / (M - 1) : 0;
+  };
+  const auto low = [&](std::int32_t i) {
+    return static_cast<std::int32_t>(std::max<std::int64_t>(0, center(i) - halfWidth));
+  };
+  const auto high = [&](std::int32_t i) {
+    return static_cast<std::int32_t>(M == 1 ? N - 1
+                                            : std::min<std::int64_t>(N - 1, center(i) + halfWidth));
+  };
+  double* acc = rollingRow;
+  std::fill(acc, acc + N, inf);
+  double left = cost[0];
+  acc[0] = left;
+  for (std::int32_t j = 1; j <= high(0); ++j) {
+    left = (left + cost[j]) + penalty;
+    acc[j] = left;
+  }
+  for (std::int32_t i = 1; i < M; ++i) {
+    const double* here = cost + i * stride;
+    const std::int32_t lo = low(i), hi = high(i);
+    // Cells of the row above left of this band are not reachable from here.
+    double upLeft = lo > 0 ? acc[lo - 1] : inf;
+    for (std::int32_t j = low(i - 1); j < lo; ++j) acc[j] = inf;
+    left = inf;
+    std::int32_t j = lo;
+    if (lo == 0) {
+      upLeft = acc[0];
+      left = (here[0] + upLeft) + penalty;
+      acc[0] = left;
+      j = 1;
+    }
+    for (; j <= hi; ++j) {
+      const double up = acc[j];
+      const double diagonal = upLeft + here[j];
+      const double down = (up + here[j]) + penalty;
+      const double right = (penalty + here[j]) + left;
+      left = chooseValueNeverNaN(diagonal, down, right);
+      acc[j] = left;
+      upLeft = up;
+    }
+  }
+  return acc[N - 1];
+}
+
 // The needed shifts in groups of lanesPerGroup lanes, likely cheapest group
-// first: runs of consecutive shifts (cyclically) in whole groups, the shifts
-// left over packed together by their guessed cost, the last group filled up
-// with repeats of its first shift.
+// first: runs of consecutive shifts (cyclically) in groups of consecutive
+// shifts, lone shifts packed together by their guessed cost, the last group
+// filled up with repeats of its first shift. A lane may hold a shift that is
+// not needed.
 std::vector<std::int32_t> laneGroups(const std::int32_t* needed, std::int32_t N, int lanesPerGroup,
                                      const double* guess) {
   std::vector<std::int32_t> lanes;
@@ -171,6 +269,16 @@ std::vector<std::int32_t> laneGroups(const std::int32_t* needed, std::int32_t N,
         break;
       }
     }
+    // A run of two or more is covered by groups of four consecutive shifts
+    // x .. x + 3 with x <= N - 4, which load their costs most cheaply; they
+    // may overlap, or take shifts that are not needed. A lone shift goes
+    // with the other lone ones.
+    const auto cover = [&](std::int32_t first, std::int32_t last) {
+      for (std::int32_t x = first; x <= last; x += lanesPerGroup) {
+        const std::int32_t from = x < N - lanesPerGroup ? x : N - lanesPerGroup;
+        for (int l = 0; l < lanesPerGroup; ++l) lanes.push_back(from + l);
+      }
+    };
     std::int32_t offset = 0;
     while (offset < N) {
       const std::int32_t x = (start + offset) % N;
@@ -180,11 +288,14 @@ std::vector<std::int32_t> laneGroups(const std::int32_t* needed, std::int32_t N,
       }
       std::int32_t run = 0;
       while (offset + run < N && needed[(start + offset + run) % N]) ++run;
-      std::int32_t taken = 0;
-      for (; run - taken >= lanesPerGroup; taken += lanesPerGroup) {
-        for (int l = 0; l < lanesPerGroup; ++l) lanes.push_back((x + taken + l) % N);
+      if (run == 1 || N < lanesPerGroup) {
+        for (std::int32_t k = 0; k < run; ++k) loose.push_back((x + k) % N);
+      } else if (x + run <= N) {
+        cover(x, x + run - 1);
+      } else {
+        cover(x, N - 1);
+        cover(0, x + run - 1 - N);
       }
-      for (; taken < run; ++taken) loose.push_back((x + taken) % N);
       offset += run;
     }
     std::stable_sort(loose.begin(), loose.end(),
@@ -196,15 +307,17 @@ std::vector<std::int32_t> laneGroups(const std::int32_t* needed, std::int32_t N,
       lanes.push_back(at < loose.size() ? loose[at] : loose[k]);
     }
   }
-  // Groups ordered by the guess of their cheapest lane.
+  // Groups ordered by the guess of their cheapest needed lane.
   const std::size_t groups = lanes.size() / static_cast<std::size_t>(lanesPerGroup);
   std::vector<double> key(groups);
   std::vector<std::size_t> order(groups);
   for (std::size_t g = 0; g < groups; ++g) {
-    double best = guess[lanes[g * lanesPerGroup]];
-    for (int l = 1; l < lanesPerGroup; ++l) {
-      const double value = guess[lanes[g * lanesPerGroup + l]];
-      best = value < best ? value : best;
+    bool any = false;
+    double best = 0.0;
+    for (int l = 0; l < lanesPerGroup; ++l) {
+      const std::int32_t x = lanes[g * lanesPerGroup + l];
+      if (needed[x] && (!any || guess[x] < best)) best = guess[x];
+      any = any || needed[x];
     }
     key[g] = best;
     order[g] = g;
@@ -261,14 +374,21 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
       laterRows[i] = sum;
       sum = rowMin + sum;
     }
-    linePathTotals(rows, penalty, guess.data());
-    double bound = guess[0];
-    bool any = false;
-    for (std::int32_t x = 0; x < N; ++x) {
-      if (needed[x] && (!any || guess[x] < bound)) {
-        bound = guess[x];
-        any = true;
-      }
+    linePathTotals(rows, penalty, needed, guess.data());
+    // A tighter bound from the band around the line of the few shifts
+    // guessed cheapest, so that the first groups can stop too.
+    std::vector<std::int32_t> cheapest;
+    for (std::int32_t x = 0; x < N; ++x)
+      if (needed[x]) cheapest.push_back(x);
+    const std::size_t tried = scratchDoubles >= static_cast<std::size_t>(N)
+                                  ? std::min<std::size_t>(cheapest.size(), kBandedGuesses)
+                                  : 0;
+    std::partial_sort(cheapest.begin(), cheapest.begin() + tried, cheapest.end(),
+                      [&](std::int32_t a, std::int32_t b) { return guess[a] < guess[b]; });
+    double bound = guess[cheapest[0]];
+    for (std::size_t k = 0; k < tried; ++k) {
+      const double banded = bandTotal(rows, penalty, cheapest[k], scratch);
+      bound = banded < bound ? banded : bound;
     }
     pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound)};
   }
@@ -279,7 +399,7 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   (void)scratchDoubles;
 #endif
 #if defined(RINGMATCH_HAVE_AVX2)
-  if (path == KernelPath::kAvx2 && scratchDoubles >= avx2TotalsScratchDoubles(N, 1)) {
+  if (path == KernelPath::kAvx2 && scratchDoubles >= avx2TotalsScratchDoubles(N)) {
     lanesPerGroup = kAvx2LanesPerGroup;
   }
 #endif
@@ -312,15 +432,20 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
     windowTotalsScalar(rows, penalty, neverNaN, lanes.data(), groupCount, &pruning,
                        laneTotals.data(), groupStopped.data(), scratch);
   }
+  // A shift in two groups (the overlap of a run) keeps its exact total
+  // when one of them stopped.
+  std::vector<std::uint8_t> exact(static_cast<std::size_t>(N), 0);
   std::int32_t stoppedWindows = 0;
   for (std::int32_t g = 0; g < groupCount; ++g) {
     for (int l = 0; l < lanesPerGroup; ++l) {
-      const std::size_t k = static_cast<std::size_t>(g) * lanesPerGroup + l;
-      // A repeat of the group's first shift only fills its lane.
-      if (l > 0 && lanes[k] == lanes[k - l]) continue;
-      totals[lanes[k]] = laneTotals[k];
-      stoppedWindows += groupStopped[g];
+      const std::int32_t x = lanes[static_cast<std::size_t>(g) * lanesPerGroup + l];
+      if (!needed[x] || exact[x]) continue;
+      if (!groupStopped[g]) {
+        exact[x] = 1;
+      }
+      totals[x] = laneTotals[static_cast<std::size_t>(g) * lanesPerGroup + l];
     }
   }
+  for (std::int32_t x = 0; x < N; ++x) stoppedWindows += needed[x] && !exact[x];
   return stoppedWindows;
 }

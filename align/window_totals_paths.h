@@ -71,7 +71,7 @@ void windowTotalsScalar(const DoubledRows& rows, double penalty, bool candidates
 
 // The AVX2 kernel: four lanes per group, up to kAvx2MaxGroups groups at once.
 // False, with nothing written, when scratch (scratchDoubles doubles) does not
-// hold avx2TotalsScratchDoubles(N, 1) (rows.M is then small).
+// hold avx2TotalsScratchDoubles(N) (rows.M is then small).
 constexpr int kAvx2LanesPerGroup = 4;
 constexpr int kAvx2MaxGroups = 4;
 bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
@@ -79,11 +79,11 @@ bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNe
                       TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
                       double* scratch, std::size_t scratchDoubles);
 
-// Per group running at once: a rolling row and a row of interleaved costs,
-// four doubles per column each, plus 32 bytes for alignment.
-inline std::size_t avx2TotalsScratchDoubles(std::int32_t N, int groupsAtOnce) {
+// The rolling rows and a row of costs, four doubles per column and group
+// each, plus 32 bytes for alignment.
+inline std::size_t avx2TotalsScratchDoubles(std::int32_t N) {
   const std::size_t columns = (static_cast<std::size_t>(N) + 3) / 4 * 4;
-  return 2 * columns * kAvx2LanesPerGroup * static_cast<std::size_t>(groupsAtOnce) + 4;
+  return 2 * columns * kAvx2LanesPerGroup * kAvx2MaxGroups + 4;
 }
 
 // The portable search on the interface before groups and pruning (to be
