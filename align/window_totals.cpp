@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "align/recurrence.h"
 #include "align/window_totals_paths.h"
 
@@ -96,7 +100,26 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN, doub
     const double* row = rows.data + i * stride;
     double smallest = row[0];
     double rowLargest = row[0];
-    for (std::int32_t j = 1; j < N; ++j) {
+    std::int32_t j = 0;
+#if defined(__SSE2__)
+    // No cost is NaN, so min and max are the comparisons below.
+    __m128d low = _mm_set1_pd(row[0]), high = low, low2 = low, high2 = low;
+    for (; j + 4 <= N; j += 4) {
+      const __m128d value = _mm_loadu_pd(row + j), value2 = _mm_loadu_pd(row + j + 2);
+      low = _mm_min_pd(low, value);
+      high = _mm_max_pd(high, value);
+      low2 = _mm_min_pd(low2, value2);
+      high2 = _mm_max_pd(high2, value2);
+    }
+    low = _mm_min_pd(low, low2);
+    high = _mm_max_pd(high, high2);
+    double lows[2], highs[2];
+    _mm_storeu_pd(lows, low);
+    _mm_storeu_pd(highs, high);
+    smallest = lows[0] < lows[1] ? lows[0] : lows[1];
+    rowLargest = highs[0] > highs[1] ? highs[0] : highs[1];
+#endif
+    for (; j < N; ++j) {
       smallest = row[j] < smallest ? row[j] : smallest;
       rowLargest = row[j] > rowLargest ? row[j] : rowLargest;
     }
@@ -151,23 +174,27 @@ void linePathTotals(const DoubledRows& rows, double penalty, const std::int32_t*
   }
   std::int32_t count = 0;
   for (std::int32_t x = 0; x < N; ++x) count += needed[x] != 0;
-  if (count < N / 8) {
-    for (std::int32_t x = 0; x < N; ++x) {
-      if (!needed[x]) continue;
-      const double* cost = rows.data + x;
-      double total = cost[0];
-      for (std::size_t k = 0; k < steps.size(); ++k) {
-        const double c = cost[offsets[k]];
-        if (steps[k] == kLinkDiagonal) {
-          total = total + c;
-        } else if (steps[k] == kLinkDown) {
-          total = (total + c) + penalty;
-        } else {
-          total = (penalty + c) + total;
-        }
+  if (count < N / 2) {
+    // Few shifts: one step at a time over the list of them, so that their
+    // chains of adds overlap.
+    std::vector<std::int32_t> list;
+    for (std::int32_t x = 0; x < N; ++x)
+      if (needed[x]) list.push_back(x);
+    std::vector<double> totals(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) totals[k] = rows.data[list[k]];
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const double* c = rows.data + offsets[k];
+      if (steps[k] == kLinkDiagonal) {
+        for (std::size_t s = 0; s < list.size(); ++s) totals[s] = totals[s] + c[list[s]];
+      } else if (steps[k] == kLinkDown) {
+        for (std::size_t s = 0; s < list.size(); ++s)
+          totals[s] = (totals[s] + c[list[s]]) + penalty;
+      } else {
+        for (std::size_t s = 0; s < list.size(); ++s)
+          totals[s] = (penalty + c[list[s]]) + totals[s];
       }
-      out[x] = total;
     }
+    for (std::size_t k = 0; k < list.size(); ++k) out[list[k]] = totals[k];
     return;
   }
   for (std::int32_t x = 0; x < N; ++x) out[x] = rows.data[x];
@@ -189,15 +216,18 @@ void linePathTotals(const DoubledRows& rows, double penalty, const std::int32_t*
 // +Inf. Every candidate is then at least the one of the whole recurrence
 // (rounding is monotone), so this is an upper bound of the window's total,
 // and a close one when the best path runs near the line. Requires costs that
-// are never NaN, finite and >= 0. rollingRow holds N doubles.
+// are never NaN, finite and >= 0.
 constexpr std::int32_t kBandHalfWidth = 8;
-constexpr std::size_t kBandedGuesses = 4;
+constexpr int kBandedGuesses = 4;
 
-double bandTotal(const DoubledRows& rows, double penalty, std::int32_t x, double* rollingRow) {
+// Four shifts at once, their rolling rows interleaved (rollingRows holds
+// 4 N doubles), so that their chains of adds overlap.
+void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shifts,
+                double* rollingRows, double* out) {
+  constexpr int K = kBandedGuesses;
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  const double* cost = rows.data + x;
   const double inf = std::numeric_limits<double>::infinity();
   // Wide enough that consecutive rows' bands overlap.
   const std::int64_t steep = M > 1 ? (static_cast<std::int64_t>(N) + M - 2) / (M - 1) : N;
@@ -212,39 +242,54 @@ double bandTotal(const DoubledRows& rows, double penalty, std::int32_t x, double
     return static_cast<std::int32_t>(M == 1 ? N - 1
                                             : std::min<std::int64_t>(N - 1, center(i) + halfWidth));
   };
-  double* acc = rollingRow;
-  std::fill(acc, acc + N, inf);
-  double left = cost[0];
-  acc[0] = left;
+  const double* cost[K];
+  for (int k = 0; k < K; ++k) cost[k] = rows.data + shifts[k];
+  double* acc = rollingRows;
+  std::fill(acc, acc + static_cast<std::size_t>(K) * N, inf);
+  double left[K], upLeft[K];
+  for (int k = 0; k < K; ++k) {
+    left[k] = cost[k][0];
+    acc[k] = left[k];
+  }
   for (std::int32_t j = 1; j <= high(0); ++j) {
-    left = (left + cost[j]) + penalty;
-    acc[j] = left;
+    for (int k = 0; k < K; ++k) {
+      left[k] = (left[k] + cost[k][j]) + penalty;
+      acc[j * K + k] = left[k];
+    }
   }
   for (std::int32_t i = 1; i < M; ++i) {
-    const double* here = cost + i * stride;
+    const std::ptrdiff_t rowStart = i * stride;
     const std::int32_t lo = low(i), hi = high(i);
     // Cells of the row above left of this band are not reachable from here.
-    double upLeft = lo > 0 ? acc[lo - 1] : inf;
-    for (std::int32_t j = low(i - 1); j < lo; ++j) acc[j] = inf;
-    left = inf;
+    for (int k = 0; k < K; ++k) {
+      upLeft[k] = lo > 0 ? acc[(lo - 1) * K + k] : inf;
+      left[k] = inf;
+    }
+    for (std::int32_t j = low(i - 1); j < lo; ++j)
+      for (int k = 0; k < K; ++k) acc[j * K + k] = inf;
     std::int32_t j = lo;
     if (lo == 0) {
-      upLeft = acc[0];
-      left = (here[0] + upLeft) + penalty;
-      acc[0] = left;
+      for (int k = 0; k < K; ++k) {
+        upLeft[k] = acc[k];
+        left[k] = (cost[k][rowStart] + upLeft[k]) + penalty;
+        acc[k] = left[k];
+      }
       j = 1;
     }
     for (; j <= hi; ++j) {
-      const double up = acc[j];
-      const double diagonal = upLeft + here[j];
-      const double down = (up + here[j]) + penalty;
-      const double right = (penalty + here[j]) + left;
-      left = chooseValueNeverNaN(diagonal, down, right);
-      acc[j] = left;
-      upLeft = up;
+      for (int k = 0; k < K; ++k) {
+        const double here = cost[k][rowStart + j];
+        const double up = acc[j * K + k];
+        const double diagonal = upLeft[k] + here;
+        const double down = (up + here) + penalty;
+        const double right = (penalty + here) + left[k];
+        left[k] = chooseValueNeverNaN(diagonal, down, right);
+        acc[j * K + k] = left[k];
+        upLeft[k] = up;
+      }
     }
   }
-  return acc[N - 1];
+  for (int k = 0; k < K; ++k) out[k] = acc[(N - 1) * K + k];
 }
 
 // The needed shifts in groups of lanesPerGroup lanes, likely cheapest group
@@ -343,19 +388,32 @@ void windowTotalsScalar(const DoubledRows& rows, double penalty, bool candidates
     laneTotals[g] = windowTotalOfShiftOn(rows, penalty, candidatesNeverNaN, laneShifts[g], scratch,
                                          *pruning, &stopped);
     groupStopped[g] = stopped ? 1 : 0;
-    if (!stopped) tightenPruning(pruning, laneTotals[g]);
+    if (!stopped) tightenPruning(pruning, laneShifts[g], laneTotals[g]);
   }
 }
 
 bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty) {
-  // Bitwise and, not &&: no branch per cell.
-  bool allAtLeastZero = penalty >= 0.0;
-  bool allAtMostZero = penalty <= 0.0;
-  for (std::size_t c = 0; c < cells; ++c) {
-    allAtLeastZero &= cost[c] >= 0.0;
-    allAtMostZero &= cost[c] <= 0.0;
+  // Without a branch per cell. A NaN is neither >= 0 nor <= 0.
+  bool notAtLeastZero = false;
+  bool notAtMostZero = false;
+  std::size_t c = 0;
+#if defined(__SSE2__)
+  // Compilers leave the loop below scalar; SSE2 is in every x86-64 CPU.
+  const __m128d zero = _mm_setzero_pd();
+  __m128d below = zero, above = zero;
+  for (; c + 2 <= cells; c += 2) {
+    const __m128d value = _mm_loadu_pd(cost + c);
+    below = _mm_or_pd(below, _mm_cmpnge_pd(value, zero));
+    above = _mm_or_pd(above, _mm_cmpnle_pd(value, zero));
   }
-  return allAtLeastZero || allAtMostZero;
+  notAtLeastZero = _mm_movemask_pd(below) != 0;
+  notAtMostZero = _mm_movemask_pd(above) != 0;
+#endif
+  for (; c < cells; ++c) {
+    notAtLeastZero |= !(cost[c] >= 0.0);
+    notAtMostZero |= !(cost[c] <= 0.0);
+  }
+  return (!notAtLeastZero && penalty >= 0.0) || (!notAtMostZero && penalty <= 0.0);
 }
 
 std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
@@ -364,7 +422,7 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   std::vector<double> laterRows(static_cast<std::size_t>(M));
-  TotalsPruning pruning{nullptr, 0.0};
+  TotalsPruning pruning{nullptr, 0.0, needed};
   std::vector<double> guess(static_cast<std::size_t>(N), 0.0);
   if (searchMayPrune(rows, penalty, neverNaN, laterRows.data())) {
     // laterRows holds the row minima until now.
@@ -380,17 +438,19 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
     std::vector<std::int32_t> cheapest;
     for (std::int32_t x = 0; x < N; ++x)
       if (needed[x]) cheapest.push_back(x);
-    const std::size_t tried = scratchDoubles >= static_cast<std::size_t>(N)
-                                  ? std::min<std::size_t>(cheapest.size(), kBandedGuesses)
-                                  : 0;
+    const std::size_t tried = std::min<std::size_t>(cheapest.size(), kBandedGuesses);
     std::partial_sort(cheapest.begin(), cheapest.begin() + tried, cheapest.end(),
                       [&](std::int32_t a, std::int32_t b) { return guess[a] < guess[b]; });
     double bound = guess[cheapest[0]];
-    for (std::size_t k = 0; k < tried; ++k) {
-      const double banded = bandTotal(rows, penalty, cheapest[k], scratch);
-      bound = banded < bound ? banded : bound;
+    if (scratchDoubles >= static_cast<std::size_t>(kBandedGuesses) * N) {
+      std::int32_t shifts[kBandedGuesses];
+      double banded[kBandedGuesses];
+      for (int k = 0; k < kBandedGuesses; ++k)
+        shifts[k] = cheapest[static_cast<std::size_t>(k) < tried ? k : 0];
+      bandTotals(rows, penalty, shifts, scratch, banded);
+      for (int k = 0; k < kBandedGuesses; ++k) bound = banded[k] < bound ? banded[k] : bound;
     }
-    pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound)};
+    pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound), needed};
   }
 
   int lanesPerGroup = kScalarLanesPerGroup;

@@ -9,8 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "align/window_totals_paths.h"
 
@@ -103,22 +101,37 @@ inline void costRowOfSlot(const DoubledRows& rows, const Slot& slot, std::int32_
   }
 }
 
-// Row 0 of slot g's windows into its rolling row; returns acc(0, N - 1).
-inline __m256d firstRow(const DoubledRows& rows, const Slot& slot, int g, __m256d penaltyLanes,
-                        __m256d* acc, __m256d* costs) {
+// Row 0 of the windows of slots first .. first + G - 1 into their rolling
+// rows, together so that their chains overlap; end[k] = acc(0, N - 1) of
+// slot first + k.
+template <int G>
+void firstRows(const DoubledRows& rows, const Slot* slots, int first, __m256d penaltyLanes,
+               __m256d* acc, __m256d* costs, __m256d* end) {
   const std::int32_t N = rows.N;
-  const double* direct = rowOf(rows, 0) + slot.shifts[0];
-  if (!slot.consecutive) costRowOfSlot(rows, slot, 0, g, costs);
-  const auto cost = [&](std::int32_t j) {
-    return slot.consecutive ? _mm256_loadu_pd(direct + j) : costs[j * kSlots + g];
+  const double* direct[G];
+  bool consecutive[G];
+  __m256d left[G];
+  forEachGroup<G>([&](int k) {
+    const Slot& slot = slots[first + k];
+    consecutive[k] = slot.consecutive;
+    direct[k] = rowOf(rows, 0) + slot.shifts[0];
+    if (!slot.consecutive) costRowOfSlot(rows, slot, 0, first + k, costs);
+  });
+  const auto cost = [&](int k, std::int32_t j) {
+    return consecutive[k] ? _mm256_loadu_pd(direct[k] + j)
+                          : costs[static_cast<std::ptrdiff_t>(j) * kSlots + first + k];
   };
-  __m256d left = cost(0);
-  acc[g] = left;
+  forEachGroup<G>([&](int k) {
+    left[k] = cost(k, 0);
+    acc[first + k] = left[k];
+  });
   for (std::int32_t j = 1; j < N; ++j) {
-    left = _mm256_add_pd(_mm256_add_pd(left, cost(j)), penaltyLanes);
-    acc[j * kSlots + g] = left;
+    forEachGroup<G>([&](int k) {
+      left[k] = _mm256_add_pd(_mm256_add_pd(left[k], cost(k, j)), penaltyLanes);
+      acc[static_cast<std::ptrdiff_t>(j) * kSlots + first + k] = left[k];
+    });
   }
-  return left;
+  forEachGroup<G>([&](int k) { end[k] = left[k]; });
 }
 
 // One row of the G active slots, each at its own row (>= 1). kDirect: every
@@ -209,7 +222,6 @@ void rowOfSlotsCount(int count, bool direct, const DoubledRows& rows, const Slot
 }
 
 // The group list through up to slotCount slots.
-static long dbgRows, dbgSteps, dbgChecks; static const bool dbgOn = getenv("PRUNESTAT") != nullptr;
 template <bool kNeverNaN, bool kPrune>
 void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* laneShifts,
                  std::int32_t groupCount, TotalsPruning* pruning, double* laneTotals,
@@ -230,7 +242,8 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
     _mm256_storeu_pd(laneTotals + 4 * static_cast<std::ptrdiff_t>(slot.group), total);
     groupStopped[slot.group] = 0;
     if (kPrune) {
-      for (int l = 0; l < 4; ++l) tightenPruning(pruning, laneTotals[4 * slot.group + l]);
+      for (int l = 0; l < 4; ++l)
+        tightenPruning(pruning, slot.shifts[l], laneTotals[4 * slot.group + l]);
       stopAbove = _mm256_set1_pd(pruning->stopAbove);
     }
   };
@@ -260,9 +273,11 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
     for (std::int32_t j = 0; j < N; ++j) acc[j * kSlots + g] = acc[j * kSlots + moved];
   };
   while (true) {
-    while (activeCount < slotCount && next < groupCount) {
-      const int g = activeCount;
-      Slot& slot = slots[g];
+    // Idle slots take the next groups; their first rows run together.
+    const int first = activeCount;
+    int started = 0;
+    while (first + started < slotCount && next < groupCount) {
+      Slot& slot = slots[first + started++];
       slot.group = next++;
       slot.shifts = laneShifts + 4 * static_cast<std::ptrdiff_t>(slot.group);
       const std::int32_t* s = slot.shifts;
@@ -270,44 +285,48 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
       slot.consecutive = s[0] <= N - 4 && s[1] == s[0] + 1 && s[2] == s[0] + 2 && s[3] == s[0] + 3;
       slot.row = 1;
       slot.nextCheck = firstCheck;
-      const __m256d rowEnd = firstRow(rows, slot, g, penaltyLanes, acc, costs);
-      if (M == 1) {
-        finish(slot, rowEnd);
-      } else {
-        ++activeCount;
+    }
+    if (started > 0) {
+      __m256d end[kSlots];
+      switch (started) {
+        case 1:
+          firstRows<1>(rows, slots, first, penaltyLanes, acc, costs, end);
+          break;
+        case 2:
+          firstRows<2>(rows, slots, first, penaltyLanes, acc, costs, end);
+          break;
+        case 3:
+          firstRows<3>(rows, slots, first, penaltyLanes, acc, costs, end);
+          break;
+        default:
+          firstRows<4>(rows, slots, first, penaltyLanes, acc, costs, end);
+          break;
       }
+      if (M == 1) {
+        for (int k = 0; k < started; ++k) finish(slots[first + k], end[k]);
+        continue;
+      }
+      activeCount += started;
     }
     if (activeCount == 0) {
-      if (dbgOn)
-        fprintf(stderr, "rows %ld steps %ld checks %ld of %ld\n", dbgRows, dbgSteps, dbgChecks,
-                (long)groupCount * (M - 1));
       break;
     }
     bool direct = true;
     for (int g = 0; g < activeCount; ++g) direct &= slots[g].consecutive;
     __m256d last[kSlots];
     rowOfSlotsCount<kNeverNaN>(activeCount, direct, rows, slots, penaltyLanes, acc, costs, last);
-    if (dbgOn) {
-      dbgRows += activeCount;
-      dbgSteps++;
-    }
     for (int g = activeCount - 1; g >= 0; --g) {
       Slot& slot = slots[g];
       const std::int32_t row = slot.row++;  // the row just computed
-      if (dbgOn && (row == M - 1))
-        fprintf(stderr, "g%d r%d %s L=%g S=%g\n", slot.group, row, row == M - 1 ? "done" : "chk",
-                0.0, pruning->stopAbove);
       if (row == M - 1) {
         finish(slot, last[g]);
         release(g);
       } else if (kPrune && row >= slot.nextCheck) {
-        if (dbgOn) dbgChecks++;
         const __m256d bound =
             _mm256_add_pd(rowMinimum(acc, g, N), _mm256_set1_pd(pruning->laterRows[row]));
         if (_mm256_movemask_pd(_mm256_cmp_pd(bound, stopAbove, _CMP_GT_OQ)) == 0xF) {
           _mm256_storeu_pd(laneTotals + 4 * static_cast<std::ptrdiff_t>(slot.group), bound);
           groupStopped[slot.group] = 1;
-          if (dbgOn) fprintf(stderr, "g%d stopped at %d\n", slot.group, row);
           release(g);
         } else {
           double lanes[4];
