@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave
 
-.PHONY: all deps configure build check test demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
+.PHONY: all deps configure build check test exhaustive demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
 
 all: build
 
@@ -46,6 +46,16 @@ test: build
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory fuzz
 
+# Long checks that `make test` leaves out: tentdiff's quotient without the
+# divider against the division on 10^9 random quotients, on 6 threads
+# (EXHAUSTIVE_ARGS = count threads seed). About 10 s on this project's machines.
+EXHAUSTIVE_ARGS ?= 1000000000 6
+exhaustive: build
+	@if [ -x $(BUILD_DIR)/tests/tent_quotient_check ]; then \
+	  echo "$(BUILD_DIR)/tests/tent_quotient_check $(EXHAUSTIVE_ARGS)"; \
+	  $(BUILD_DIR)/tests/tent_quotient_check $(EXHAUSTIVE_ARGS); \
+	else echo "no AVX2 path in this build: no quotient to check"; fi
+
 demo:
 	@scripts/ensure-deps.sh build demo
 	@$(MAKE) --no-print-directory configure
@@ -76,8 +86,11 @@ bench:
 	  echo "== $$program"; $$program $(BENCH_FLAGS) || exit 1; done
 	@if [ -x $(BUILD_DIR)/bench/element_step_probe ]; then \
 	  echo "== $(BUILD_DIR)/bench/element_step_probe"; $(BUILD_DIR)/bench/element_step_probe; fi
+	@if [ -x $(BUILD_DIR)/bench/page_touch_probe ]; then \
+	  echo "== $(BUILD_DIR)/bench/page_touch_probe"; $(BUILD_DIR)/bench/page_touch_probe; fi
 	/usr/bin/python3 bench/compare_distance_peers.py --octave-dir $(BUILD_DIR)/octave $(PEER_FLAGS)
 	bench/compare_ringalign_peers.sh $(BUILD_DIR)
+	bench/compare_large_calls.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

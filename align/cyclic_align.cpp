@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "align/host_print.h"
 #include "align/window_tables.h"
 #include "align/window_totals.h"
+#include "core/large_buffer.h"
 #include "dispatch/kernel_path.h"
 
 std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount) {
@@ -105,10 +107,12 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
       onlyTotal = workspace.acc[cells - 1];
       tablesShift = lastShift;
     } else {
-      std::unique_ptr<double[]> doubled(new double[2 * cells + kDoubledRowsPadding]);
+      const LargeArray<double> doubled =
+          allocateLargeArray<double>(2 * cells + kDoubledRowsPadding);
+      if (!doubled) throw std::bad_alloc();
       copyDoubledRows(cost, M, N, doubled.get());
       std::fill(doubled.get() + 2 * cells, doubled.get() + 2 * cells + kDoubledRowsPadding, 0.0);
-      const bool neverNaN = candidatesNeverNaN(cost, cells, penalty);
+      const bool neverNaN = noCandidateCanBeNaN(cost, cells, penalty);
       windowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
                    workspace.acc + N, cells - static_cast<std::size_t>(N));
     }
@@ -138,7 +142,9 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
   if (tablesShift != idBest) {
     fillWindowTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty, path);
   }
-  if (!(*total >= kAbortTotal)) traceBack(workspace, match, M, N);
+  // Its result is not needed: a failed backtrace has reported itself, and
+  // the rows it did not reach keep the marker, which the remap leaves alone.
+  if (!(*total >= kAbortTotal)) traceAndReport(workspace, match, M, N);
   for (std::int32_t i = 0; i < M; ++i) {
     if (match[i] < N) {
       const std::int32_t column = match[i] + idBest;

@@ -18,9 +18,9 @@ constexpr std::int32_t kBoundPerColumn = 4000;
 // Every shift that the order visits is aligned once (a repeat only prints its
 // messages again, in order); the accepted one is then aligned again on the
 // workspace's full tables for its backtrace. Allocates one M x 2N copy of the
-// cost with new[] (so it can throw std::bad_alloc) when the order visits more
-// than one shift, and uses the workspace tables as scratch until then. Always
-// returns true.
+// cost (on large pages where offered; throws std::bad_alloc when it cannot
+// have it) when the order visits more than one shift, and uses the workspace
+// tables as scratch until then. Always returns true.
 bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                  const double* cost, double penalty, std::int32_t M, std::int32_t N,
                  std::int32_t seedCount, std::int32_t searchSpan);

@@ -17,10 +17,5 @@ bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* tot
     mexPrintf("Terminate without computing C,  T=%lf", *total);
     return false;
   }
-  const std::int32_t badLink = traceBack(workspace, match, M, N);
-  if (badLink != 0) {
-    mexPrintf("links[pt1,pt2]=%d, FAILED!!", badLink);
-    return false;
-  }
-  return true;
+  return traceAndReport(workspace, match, M, N);
 }

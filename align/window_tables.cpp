@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "align/host_print.h"
 #include "align/recurrence.h"
 #include "align/window_tables_paths.h"
 
@@ -14,6 +15,11 @@ void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& wind
 #if defined(RINGMATCH_HAVE_AVX2)
     case KernelPath::kAvx2:
       fillTablesAvx2(workspace, window, penalty);
+      return;
+#endif
+#if defined(RINGMATCH_HAVE_NEON)
+    case KernelPath::kNeon:
+      fillTablesNeon(workspace, window, penalty);
       return;
 #endif
     default:
@@ -88,4 +94,14 @@ std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std
     }
   }
   return 0;
+}
+
+bool traceAndReport(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
+                    std::int32_t N) {
+  const std::int32_t badLink = traceBack(workspace, match, M, N);
+  if (badLink != 0) {
+    mexPrintf("links[pt1,pt2]=%d, FAILED!!", badLink);
+    return false;
+  }
+  return true;
 }

@@ -19,3 +19,9 @@ void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& wind
 // they held). Returns 0, or the first link code that is not 1, 2 or 3.
 std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
                        std::int32_t N);
+
+// traceBack, reporting a bad link code as the alignment's message. Returns
+// true when the path was traced to the first cell. Both warpAlign and the
+// search's accepted shift take their backtrace through it.
+bool traceAndReport(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
+                    std::int32_t N);

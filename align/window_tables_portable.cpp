@@ -16,26 +16,28 @@ namespace {
 
 constexpr int kStripColumns = 4;
 
-// yes ? a : b on the bits, which compilers do not turn into a branch.
-inline double selectBits(bool yes, double a, double b) {
-  std::uint64_t aBits, bBits;
-  std::memcpy(&aBits, &a, sizeof aBits);
-  std::memcpy(&bBits, &b, sizeof bBits);
-  const std::uint64_t mask = std::uint64_t{0} - static_cast<std::uint64_t>(yes);
-  const std::uint64_t bits = (aBits & mask) | (bBits & ~mask);
+inline std::uint64_t bitsOf(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+// The recurrence's choice and its link code, both from the scalar
+// comparisons, the value picked on the bits: compilers do not turn that into
+// a branch, which random costs would mispredict. (right < down ? right : down
+// becomes a branch where no instruction has its meaning: AArch64's FMIN
+// treats NaN and signed zeros otherwise.)
+inline double chooseStep(double diagonal, double down, double right, std::int32_t* link) {
+  const std::uint64_t diagonalLoses = (diagonal > down) | (diagonal > right);
+  const std::uint64_t rightWins = down > right;
+  const std::uint64_t rightTaken = diagonalLoses & rightWins;
+  *link = kLinkDiagonal + static_cast<std::int32_t>(diagonalLoses + rightTaken);
+  const std::uint64_t bits = (bitsOf(diagonal) & (diagonalLoses - 1)) |
+                             (bitsOf(down) & (0 - (diagonalLoses ^ rightTaken))) |
+                             (bitsOf(right) & (0 - rightTaken));
   double out;
   std::memcpy(&out, &bits, sizeof out);
   return out;
-}
-
-// The recurrence's choice and its link code. right < down ? right : down is
-// !(down > right) ? down : right, also for NaN and signed zeros.
-inline double chooseStep(double diagonal, double down, double right, std::int32_t* link) {
-  const bool diagonalLoses = (diagonal > down) | (diagonal > right);
-  const bool rightWins = down > right;
-  *link = kLinkDiagonal + static_cast<std::int32_t>(diagonalLoses) +
-          static_cast<std::int32_t>(diagonalLoses & rightWins);
-  return selectBits(diagonalLoses, right < down ? right : down, diagonal);
 }
 
 // One cell from its three predecessors.

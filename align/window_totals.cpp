@@ -392,7 +392,7 @@ void windowTotalsScalar(const DoubledRows& rows, double penalty, bool candidates
   }
 }
 
-bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty) {
+bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty) {
   // Without a branch per cell. A NaN is neither >= 0 nor <= 0.
   bool notAtLeastZero = false;
   bool notAtMostZero = false;
@@ -453,35 +453,46 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
     pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound), needed};
   }
 
-  int lanesPerGroup = kScalarLanesPerGroup;
-#if !defined(RINGMATCH_HAVE_AVX2)
-  (void)path;  // only the vector paths have kernels of their own
-  (void)scratchDoubles;
-#endif
+  // The path's kernel, else the portable one of eight lanes; one lane when
+  // M == 1, where a window is one sum.
+  KernelPath kernel = KernelPath::kScalar;
+  int lanesPerGroup = M >= 2 ? kPortableLanesPerGroup : kScalarLanesPerGroup;
 #if defined(RINGMATCH_HAVE_AVX2)
   if (path == KernelPath::kAvx2 && scratchDoubles >= avx2TotalsScratchDoubles(N)) {
+    kernel = KernelPath::kAvx2;
     lanesPerGroup = kAvx2LanesPerGroup;
   }
 #endif
+#if defined(RINGMATCH_HAVE_NEON)
+  if (path == KernelPath::kNeon && M >= 2) {
+    kernel = KernelPath::kNeon;
+    lanesPerGroup = kNeonLanesPerGroup;
+  }
+#endif
+  (void)path;  // only some builds have vector kernels
   std::vector<std::int32_t> lanes = laneGroups(needed, N, lanesPerGroup, guess.data());
   std::int32_t groupCount = static_cast<std::int32_t>(lanes.size() / lanesPerGroup);
   std::vector<double> laneTotals(lanes.size());
   std::vector<std::uint8_t> groupStopped(static_cast<std::size_t>(groupCount));
   bool done = false;
-  switch (lanesPerGroup) {
+  switch (kernel) {
 #if defined(RINGMATCH_HAVE_AVX2)
-    case kAvx2LanesPerGroup:
+    case KernelPath::kAvx2:
       done = windowTotalsAvx2(rows, penalty, neverNaN, lanes.data(), groupCount, &pruning,
                               laneTotals.data(), groupStopped.data(), scratch, scratchDoubles);
       break;
 #endif
-    default:
+#if defined(RINGMATCH_HAVE_NEON)
+    case KernelPath::kNeon:
+      done = windowTotalsNeon(rows, penalty, neverNaN, lanes.data(), groupCount, &pruning,
+                              laneTotals.data(), groupStopped.data(), scratch, scratchDoubles);
       break;
-  }
-  // The portable kernel does not prune yet.
-  if (!done &&
-      windowTotalsPortable(rows, penalty, neverNaN, needed, totals, scratch, scratchDoubles)) {
-    return 0;
+#endif
+    default:
+      done = lanesPerGroup == kPortableLanesPerGroup &&
+             windowTotalsPortable(rows, penalty, neverNaN, lanes.data(), groupCount, &pruning,
+                                  laneTotals.data(), groupStopped.data(), scratch, scratchDoubles);
+      break;
   }
   if (!done) {
     lanesPerGroup = kScalarLanesPerGroup;

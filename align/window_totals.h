@@ -26,11 +26,11 @@ struct DoubledRows {
 // penalty is NaN, and all of them are >= 0 or all <= 0, so that no sum meets
 // infinities of both signs. The search kernels then make the same choice in a
 // cheaper form.
-bool candidatesNeverNaN(const double* cost, std::size_t cells, double penalty);
+bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty);
 
 // The totals of the shifts x with needed[x] != 0, into totals[x]. scratch
 // holds scratchDoubles doubles for the rolling rows. neverNaN as
-// candidatesNeverNaN() says. When every cost and the penalty are >= 0 and no
+// noCandidateCanBeNaN() says. When every cost and the penalty are >= 0 and no
 // total can reach kAbortTotal, a window proven costlier than another may stop
 // early; its totals[x] is then a lower bound of its total that still lies
 // above the exact total of another window and below kAbortTotal, so the

@@ -91,23 +91,32 @@ inline std::size_t avx2TotalsScratchDoubles(std::int32_t N) {
   return 2 * columns * kAvx2LanesPerGroup * kAvx2MaxGroups + 4;
 }
 
-// The portable search on the interface before groups and pruning (to be
-// ported to it): eight consecutive shifts per group, in lanes that the
-// compiler vectorises, swept in blocks of kPortableBlockColumns columns.
-constexpr int kPortableShiftsPerGroup = 8;
-constexpr std::int32_t kPortableBlockColumns = 64;
-
-// The totals of the shifts x with needed[x] != 0, as windowTotals. False, with
-// nothing written, when N < 8, M < 2, or the scratch cannot hold the
-// edge column (portableTotalsScratchDoubles).
+// The portable kernel of eight lanes per group, in loops over the lanes that
+// the compiler vectorises. Groups of eight consecutive shifts load their
+// costs as vectors, others lane by lane. Prunes as described above. False, with nothing written,
+// when M < 2. scratch (scratchDoubles doubles) is used when it holds
+// portableTotalsScratchDoubles(N), else the kernel allocates its own.
+constexpr int kPortableLanesPerGroup = 8;
 bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                          const std::int32_t* needed, double* totals, double* scratch,
-                          std::size_t scratchDoubles);
+                          const std::int32_t* laneShifts, std::int32_t groupCount,
+                          TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                          double* scratch, std::size_t scratchDoubles);
 
-// The edge column between blocks: M rows of eight lanes when N spans more than
-// one block.
-inline std::size_t portableTotalsScratchDoubles(std::int32_t M, std::int32_t N) {
-  return N > kPortableBlockColumns
-             ? static_cast<std::size_t>(M) * static_cast<std::size_t>(kPortableShiftsPerGroup)
-             : 0;
+// Two rolling rows: N columns of eight lanes each.
+inline std::size_t portableTotalsScratchDoubles(std::int32_t N) {
+  return 2 * static_cast<std::size_t>(N) * static_cast<std::size_t>(kPortableLanesPerGroup);
+}
+
+// The Advanced SIMD kernel (AArch64 only): eight lanes per group in four
+// vectors held in registers, otherwise as windowTotalsPortable, on
+// neonTotalsScratchDoubles(N).
+constexpr int kNeonLanesPerGroup = 8;
+bool windowTotalsNeon(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                      const std::int32_t* laneShifts, std::int32_t groupCount,
+                      TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                      double* scratch, std::size_t scratchDoubles);
+
+// One rolling row.
+inline std::size_t neonTotalsScratchDoubles(std::int32_t N) {
+  return static_cast<std::size_t>(N) * static_cast<std::size_t>(kNeonLanesPerGroup);
 }

@@ -1,11 +1,12 @@
-// Portable kernel of the search's window totals: groups of eight consecutive
-// shifts in lanes, written as plain loops over the lanes that compilers
-// vectorise with the baseline instruction set (SSE2 on x86-64, Advanced SIMD
-// on arm64). Every lane evaluates the scalar recurrence with the same adds in
-// the same grouping and the same choice, NaN included.
+// Portable kernel of the search's window totals: groups of eight shifts in
+// lanes, written as plain loops over the lanes that compilers vectorise with
+// the baseline instruction set (SSE2 on x86-64, Advanced SIMD on arm64).
+// Every lane evaluates the scalar recurrence with the same adds in the same
+// grouping and the same choice, NaN included.
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "align/window_totals_paths.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kLanes = kPortableShiftsPerGroup;
+constexpr int kLanes = kPortableLanesPerGroup;
 
 // The choice of the recurrence as selects, without branches. right < down ?
 // right : down is !(down > right) ? down : right, also for NaN and signed
@@ -35,119 +36,146 @@ inline double chooseValue(double diagonal, double down, double right) {
 }
 
 // One cell of every lane: out = acc(i, j), from upLeft = acc(i - 1, j - 1),
-// up = acc(i - 1, j), left = acc(i, j - 1) and cost(i, j) of each lane.
-template <bool kNeverNaN>
-inline void cellOfLanes(const double* __restrict cost, const double* __restrict upLeft,
+// up = acc(i - 1, j), left = acc(i, j - 1) and cost(i, j) of each lane; with
+// kRowMin, rowMin takes the smaller of itself and out.
+template <bool kNeverNaN, bool kRowMin, bool kGather>
+inline void cellOfLanes(const double* __restrict row, const std::ptrdiff_t* __restrict at,
+                        std::int32_t j, const double* __restrict upLeft,
                         const double* __restrict up, const double* __restrict left,
-                        double* __restrict out, double penalty) {
+                        double* __restrict out, double* __restrict rowMin, double penalty) {
   RINGMATCH_VECTORISE_LANES
   for (int l = 0; l < kLanes; ++l) {
-    const double here = cost[l];
+    const double here = kGather ? row[at[l] + j] : row[l + j];
     const double diagonal = upLeft[l] + here;
     const double down = (up[l] + here) + penalty;
     const double right = (penalty + here) + left[l];
-    out[l] = chooseValue<kNeverNaN>(diagonal, down, right);
+    const double value = chooseValue<kNeverNaN>(diagonal, down, right);
+    out[l] = value;
+    if (kRowMin) rowMin[l] = value < rowMin[l] ? value : rowMin[l];
   }
 }
 
 // First row: out = (left + cost) + penalty; first column: out = (cost + up) +
 // penalty.
-inline void firstRowOfLanes(const double* __restrict cost, const double* __restrict left,
-                            double* __restrict out, double penalty) {
+template <bool kGather>
+inline void firstRowOfLanes(const double* __restrict row, const std::ptrdiff_t* __restrict at,
+                            std::int32_t j, const double* __restrict left, double* __restrict out,
+                            double penalty) {
   RINGMATCH_VECTORISE_LANES
-  for (int l = 0; l < kLanes; ++l) out[l] = (left[l] + cost[l]) + penalty;
+  for (int l = 0; l < kLanes; ++l) {
+    out[l] = (left[l] + (kGather ? row[at[l] + j] : row[l + j])) + penalty;
+  }
 }
 
-inline void firstColumnOfLanes(const double* __restrict cost, const double* __restrict up,
-                               double* __restrict out, double penalty) {
+template <bool kGather>
+inline void firstColumnOfLanes(const double* __restrict row, const std::ptrdiff_t* __restrict at,
+                               const double* __restrict up, double* __restrict out,
+                               double penalty) {
   RINGMATCH_VECTORISE_LANES
-  for (int l = 0; l < kLanes; ++l) out[l] = (cost[l] + up[l]) + penalty;
+  for (int l = 0; l < kLanes; ++l) out[l] = ((kGather ? row[at[l]] : row[l]) + up[l]) + penalty;
 }
 
-inline void copyLanes(const double* __restrict from, double* __restrict to) {
-  for (int l = 0; l < kLanes; ++l) to[l] = from[l];
-}
-
-// The rows of the windows of shifts first .. first + 7, in blocks of at most
-// kPortableBlockColumns columns. Two rolling rows hold the previous and the
-// current row of a block, kLanes doubles per column, with slot 0 for the
-// column before the block; edge carries the block's last column, one row at a
-// time, to the next block (scratch of M * kLanes doubles, used only when N >
-// kPortableBlockColumns). The chain through acc(i, j - 1) is one add and the
-// choice; the eight lanes are independent.
-template <bool kNeverNaN>
-void totalsOfGroup(const DoubledRows& rows, double penalty, std::int32_t first, double* totals,
-                   double* edge) {
+// The rows of the windows of one group, two rolling rows of N columns of
+// kLanes doubles (previous and current row). The chain through acc(i, j - 1)
+// is one add and the choice; the eight lanes are independent. With kPrune,
+// the group stops after the first row i < M - 1 at which every lane may stop
+// (laneMayStop with the row's smallest acc): the lanes then get the bound,
+// and *stopped is set. row0 is the group's row 0: its first shift's element
+// of the doubled rows (kGather false) or their start (at: each lane's shift).
+template <bool kGather, bool kNeverNaN, bool kPrune>
+void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
+                   double penalty, const TotalsPruning& pruning, double* laneTotals, bool* stopped,
+                   double* rowBuffers) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  const double* cost = rows.data + first;
-  const bool blocked = N > kPortableBlockColumns;
-  double rowBuffers[2][(kPortableBlockColumns + 1) * kLanes];
+  const std::ptrdiff_t rowDoubles = static_cast<std::ptrdiff_t>(N) * kLanes;
+  double* previous = rowBuffers;
+  double* current = rowBuffers + rowDoubles;
+  *stopped = false;
 
-  double* current = rowBuffers[0];
-  std::int32_t last = 0;
-  for (std::int32_t b0 = 0; b0 < N; b0 += kPortableBlockColumns) {
-    const std::int32_t b1 = N - b0 > kPortableBlockColumns ? b0 + kPortableBlockColumns : N;
-    last = b1 - b0;  // the slot of column b1 - 1
-    double* previous = rowBuffers[1];
-    current = rowBuffers[0];
-    // Slot s holds column b0 + s - 1.
-    if (b0 == 0) {
-      copyLanes(cost, current + kLanes);
-    } else {
-      copyLanes(edge, current);
+  for (int l = 0; l < kLanes; ++l) current[l] = kGather ? row0[at[l]] : row0[l];
+  for (std::int32_t j = 1; j < N; ++j) {
+    firstRowOfLanes<kGather>(row0, at, j, current + (j - 1) * kLanes, current + j * kLanes,
+                             penalty);
+  }
+  for (std::int32_t i = 1; i < M; ++i) {
+    double* swap = previous;
+    previous = current;
+    current = swap;
+    const double* row = row0 + i * stride;
+    firstColumnOfLanes<kGather>(row, at, previous, current, penalty);
+    double rowMin[kLanes];
+    for (int l = 0; l < kLanes; ++l) rowMin[l] = current[l];
+    for (std::int32_t j = 1; j < N; ++j) {
+      const std::ptrdiff_t cell = j * kLanes;
+      cellOfLanes<kNeverNaN, kPrune, kGather>(row, at, j, previous + cell - kLanes, previous + cell,
+                                              current + cell - kLanes, current + cell, rowMin,
+                                              penalty);
     }
-    for (std::int32_t j = b0 == 0 ? 1 : b0; j < b1; ++j) {
-      const std::ptrdiff_t slot = (j - b0 + 1) * kLanes;
-      firstRowOfLanes(cost + j, current + slot - kLanes, current + slot, penalty);
-    }
-    if (blocked) copyLanes(current + last * kLanes, edge);
-    for (std::int32_t i = 1; i < M; ++i) {
-      double* swap = previous;
-      previous = current;
-      current = swap;
-      const double* here = cost + i * stride;
-      double* edgeRow = edge + static_cast<std::ptrdiff_t>(i) * kLanes;
-      std::int32_t j = b0;
-      if (b0 == 0) {
-        firstColumnOfLanes(here, previous + kLanes, current + kLanes, penalty);
-        j = 1;
-      } else {
-        copyLanes(edgeRow, current);
+    if (kPrune && i < M - 1) {
+      bool allMayStop = true;
+      for (int l = 0; l < kLanes; ++l) allMayStop &= laneMayStop(pruning, i, rowMin[l]);
+      if (allMayStop) {
+        for (int l = 0; l < kLanes; ++l) laneTotals[l] = rowMin[l] + pruning.laterRows[i];
+        *stopped = true;
+        return;
       }
-      for (; j < b1; ++j) {
-        const std::ptrdiff_t slot = (j - b0 + 1) * kLanes;
-        cellOfLanes<kNeverNaN>(here + j, previous + slot - kLanes, previous + slot,
-                               current + slot - kLanes, current + slot, penalty);
-      }
-      if (blocked) copyLanes(current + last * kLanes, edgeRow);
     }
   }
-  copyLanes(current + last * kLanes, totals + first);
+  for (int l = 0; l < kLanes; ++l) laneTotals[l] = current[(N - 1) * kLanes + l];
+}
+
+template <bool kGather>
+void totalsOfGroupOn(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
+                     double penalty, bool neverNaN, const TotalsPruning& pruning,
+                     double* laneTotals, bool* stopped, double* rowBuffers) {
+  if (pruning.laterRows != nullptr) {
+    // Pruning is only offered when no candidate can be NaN.
+    totalsOfGroup<kGather, true, true>(rows, row0, at, penalty, pruning, laneTotals, stopped,
+                                       rowBuffers);
+  } else if (neverNaN) {
+    totalsOfGroup<kGather, true, false>(rows, row0, at, penalty, pruning, laneTotals, stopped,
+                                        rowBuffers);
+  } else {
+    totalsOfGroup<kGather, false, false>(rows, row0, at, penalty, pruning, laneTotals, stopped,
+                                         rowBuffers);
+  }
 }
 
 }  // namespace
 
 bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                          const std::int32_t* needed, double* totals, double* scratch,
-                          std::size_t scratchDoubles) {
-  const std::int32_t N = rows.N;
-  if (N < kLanes || rows.M < 2) return false;
-  if (portableTotalsScratchDoubles(rows.M, N) > scratchDoubles) return false;
-  for (std::int32_t x = 0; x < N;) {
-    if (!needed[x]) {
-      ++x;
-      continue;
-    }
-    // Eight consecutive shifts from x, or the last eight.
-    const std::int32_t first = x < N - kLanes ? x : N - kLanes;
-    if (candidatesNeverNaN) {
-      totalsOfGroup<true>(rows, penalty, first, totals, scratch);
+                          const std::int32_t* laneShifts, std::int32_t groupCount,
+                          TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
+                          double* scratch, std::size_t scratchDoubles) {
+  if (rows.M < 2) return false;
+  // The search's own scratch when it holds the rows, else a buffer of ours.
+  const std::size_t needed = portableTotalsScratchDoubles(rows.N);
+  std::vector<double> own;
+  if (scratchDoubles < needed) {
+    own.resize(needed);
+    scratch = own.data();
+  }
+  for (std::int32_t g = 0; g < groupCount; ++g) {
+    const std::int32_t* shifts = laneShifts + static_cast<std::ptrdiff_t>(g) * kLanes;
+    double* totals = laneTotals + static_cast<std::ptrdiff_t>(g) * kLanes;
+    bool consecutive = true;
+    for (int l = 1; l < kLanes; ++l) consecutive &= shifts[l] == shifts[0] + l;
+    bool stopped = false;
+    if (consecutive) {
+      totalsOfGroupOn<false>(rows, rows.data + shifts[0], nullptr, penalty, candidatesNeverNaN,
+                             *pruning, totals, &stopped, scratch);
     } else {
-      totalsOfGroup<false>(rows, penalty, first, totals, scratch);
+      std::ptrdiff_t at[kLanes];
+      for (int l = 0; l < kLanes; ++l) at[l] = shifts[l];
+      totalsOfGroupOn<true>(rows, rows.data, at, penalty, candidatesNeverNaN, *pruning, totals,
+                            &stopped, scratch);
     }
-    x = first + kLanes;
+    groupStopped[g] = stopped ? 1 : 0;
+    if (!stopped) {
+      for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, shifts[l], totals[l]);
+    }
   }
   return true;
 }

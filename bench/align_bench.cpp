@@ -4,11 +4,10 @@
 // medians: the machine is shared.
 //
 // Names: <what>/<implementation>/<M>/<N>[/<seedCount>/<searchSpan>], with
-// implementation plain, scalar or avx2. The counter time_per_shift_cell is
-// the time per cell of each distinct shift the search visits (M*N cells per
-// shift), printed in seconds with an SI prefix (p for picoseconds);
-// time_per_cell, for the direct path, per cell of the one window.
-// bench/align_bench_ratios.py turns the JSON output into ratios.
+// implementation plain, scalar (the portable path), avx2 or neon. The counter time_per_shift_cell
+// is the time per cell of each distinct shift the search visits (M*N cells per shift), printed in
+// seconds with an SI prefix (p for picoseconds); time_per_cell, for the direct path, per cell of
+// the one window. bench/align_bench_ratios.py turns the JSON output into ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -221,8 +220,6 @@ void registerAll() {
     if (impl.implementation != kPlain &&
         !kernelPathSupported(static_cast<KernelPath>(impl.implementation)))
       continue;
-    const bool scalar = impl.implementation != kPlain &&
-                        !isVectorPath(static_cast<KernelPath>(impl.implementation));
     const std::string suffix = std::string("/") + impl.name;
     for (bool signedCosts : {false, true}) {
       const std::string costs = signedCosts ? "_signed" : "";
@@ -232,6 +229,8 @@ void registerAll() {
                                    })
           ->Args({200, 200})
           ->Args({400, 400})
+          // Tables far beyond the caches, already in place (no page faults).
+          ->Args({3200, 3200})
           ->Unit(benchmark::kMicrosecond);
       auto* searches = benchmark::RegisterBenchmark(
           ("search" + costs + suffix).c_str(), [impl, signedCosts](benchmark::State& s) {
@@ -243,7 +242,7 @@ void registerAll() {
       if (signedCosts) continue;
       // Growth with M*N (every shift), and with the number of shifts at 200 x 200.
       searches->Args({50, 50, 50, 1})->Args({100, 100, 100, 1});
-      if (!scalar) searches->Args({400, 400, 400, 1});
+      searches->Args({400, 400, 400, 1});
       searches->Args({200, 200, 1, 0})->Args({200, 200, 25, 1})->Args({200, 200, 100, 1});
       // Repeats: three seeds whose neighbourhoods cover every shift, 15 times over.
       searches->Args({200, 200, 3, 100});

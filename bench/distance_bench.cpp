@@ -1,15 +1,22 @@
-// absDiffMatrix and tentDiffMatrix on each kernel path, the scalar path being
-// the straightforward loop. items_per_second counts element steps (d per pair).
+// absDiffMatrix and tentDiffMatrix on each kernel path, and beside them the
+// loops a user would write (PlainAbsDiff: sum += fabs(a - b); PlainTentDiff:
+// sum += fabs(a - b) / w) and the definition's loop with its branch on the
+// sign (BranchAbsDiff, BranchTentDiff), pair after pair in storage order.
+// items_per_second counts element steps (d per pair).
 //   build/bench/distance_bench --benchmark_filter=AbsDiff
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
+#include "distance/column_distance_paths.h"
 
 namespace {
 
@@ -50,6 +57,58 @@ void runKernel(benchmark::State& state, Kernel kernel) {
 void AbsDiff(benchmark::State& state) { runKernel(state, absDiffMatrix); }
 void TentDiff(benchmark::State& state) { runKernel(state, tentDiffMatrix); }
 
+void plainAbsDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  const std::int32_t d = A.rows;
+  for (std::int32_t j = 0; j < B.cols; ++j) {
+    const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
+    for (std::int32_t i = 0; i < A.cols; ++i) {
+      const double* a = A.data + static_cast<std::ptrdiff_t>(i) * d;
+      double sum = 0.0;
+      for (std::int32_t k = 0; k < d; ++k) sum += std::fabs(a[k] - b[k]);
+      *D++ = sum;
+    }
+  }
+}
+
+void plainTentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  const std::int32_t d = A.rows;
+  for (std::int32_t j = 0; j < B.cols; ++j) {
+    const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
+    for (std::int32_t i = 0; i < A.cols; ++i) {
+      const double* a = A.data + static_cast<std::ptrdiff_t>(i) * d;
+      double sum = 0.0;
+      for (std::int32_t k = 0; k < d; ++k) {
+        const double w = static_cast<double>(std::min(k + 1, d - k));
+        sum += std::fabs(a[k] - b[k]) / w;
+      }
+      *D++ = sum;
+    }
+  }
+}
+
+// The definition as written, with the branch on the sign of each difference
+// (absDiffPair, tentDiffPair): what the portable path ran before it took
+// blocks of pairs.
+template <double (*kPair)(const double*, const double*, std::int32_t)>
+void branchMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  for (std::int32_t j = 0; j < B.cols; ++j) {
+    const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
+    for (std::int32_t i = 0; i < A.cols; ++i)
+      *D++ = kPair(A.data + static_cast<std::ptrdiff_t>(i) * A.rows, b, A.rows);
+  }
+}
+
+// The plain loops take no kernel path: their runs carry the portable path's
+// argument and the label "plain".
+void PlainAbsDiff(benchmark::State& state) {
+  runKernel(state, plainAbsDiffMatrix);
+  state.SetLabel("plain");
+}
+void PlainTentDiff(benchmark::State& state) {
+  runKernel(state, plainTentDiffMatrix);
+  state.SetLabel("plain");
+}
+
 // Growth with d at 1500 x 1500, with nA * nB at d = 60, and small calls.
 void shapes(benchmark::internal::Benchmark* bench) {
   const std::int64_t shapeList[][3] = {{12, 1500, 1500}, {60, 1500, 1500}, {256, 1500, 1500},
@@ -57,13 +116,36 @@ void shapes(benchmark::internal::Benchmark* bench) {
                                        {3, 2, 3}};
   for (const auto& shape : shapeList) {
     for (KernelPath path : kKernelPaths) {
+      if (!kernelPathSupported(path)) continue;  // as neon on x86-64
       bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(path)});
     }
   }
   bench->ArgNames({"d", "nA", "nB", "path"})->Unit(benchmark::kMicrosecond);
 }
 
+void plainShapes(benchmark::internal::Benchmark* bench) {
+  const std::int64_t shapeList[][3] = {
+      {12, 1500, 1500}, {60, 1500, 1500}, {256, 1500, 1500}, {60, 100, 100}};
+  for (const auto& shape : shapeList) {
+    bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(KernelPath::kScalar)});
+  }
+  bench->ArgNames({"d", "nA", "nB", "path"})->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK(AbsDiff)->Apply(shapes);
 BENCHMARK(TentDiff)->Apply(shapes);
+void BranchAbsDiff(benchmark::State& state) {
+  runKernel(state, branchMatrix<absDiffPair>);
+  state.SetLabel("branch");
+}
+void BranchTentDiff(benchmark::State& state) {
+  runKernel(state, branchMatrix<tentDiffPair>);
+  state.SetLabel("branch");
+}
+
+BENCHMARK(PlainAbsDiff)->Apply(plainShapes);
+BENCHMARK(PlainTentDiff)->Apply(plainShapes);
+BENCHMARK(BranchAbsDiff)->Apply(plainShapes);
+BENCHMARK(BranchTentDiff)->Apply(plainShapes);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "distance/column_distance.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,24 +38,142 @@ double tentDiffPair(const double* a, const double* b, std::int32_t d) {
   return sum;
 }
 
-void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+namespace {
+
+// The portable path runs the sums of 4 columns of A against 2 columns of B
+// together: eight independent chains over k, one per pair, each added left to
+// right as in the plain loop. They are written as scalars, so that a compiler
+// packs them into the vectors of the baseline instruction set (SSE2 on
+// x86-64, Advanced SIMD on AArch64) across pairs, which never reorders a sum.
+//
+// The term of element k is |diff| for absdiff and |diff| / w for tentdiff:
+// the plain loop's -diff or diff (-q or q) for every diff but NaN, taken
+// without a branch on the sign (a mispredicted branch per element cost the
+// plain loop a factor of seven on random data). A -0 diff adds +0 here and -0
+// there, the same to a sum that starts at +0. A sum is NaN exactly when a diff
+// was; then the plain loop computes that pair again, for the NaN's own bits.
+//
+// Whether the sums get packed is the compiler's choice, and small changes
+// around the loop can undo it (a fast path for full blocks in the store code
+// below once halved absdiff's speed under GCC 12 -O3): after a change, see
+// that the loops still hold packed arithmetic (ADDPD, FADD v.2d) and time
+// them beside the plain loops (docs/performance.md).
+constexpr int kBlockColumnsA = 4;
+constexpr int kBlockColumnsB = 2;
+// Columns of A are swept in chunks of about this size, which stay in the L2
+// cache while every block of B passes them.
+constexpr std::int64_t kChunkBytes = 256 * 1024;
+
+// Inlined everywhere, so that the sums stay in registers across k.
+#if defined(__GNUC__)
+#define RINGMATCH_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define RINGMATCH_ALWAYS_INLINE __forceinline
+#else
+#define RINGMATCH_ALWAYS_INLINE inline
+#endif
+
+// The sums of a block: s<t><q> is column a[t] against column b[q].
+struct BlockSums {
+  double s00 = 0.0, s10 = 0.0, s20 = 0.0, s30 = 0.0;
+  double s01 = 0.0, s11 = 0.0, s21 = 0.0, s31 = 0.0;
+};
+
+template <bool kTent>
+RINGMATCH_ALWAYS_INLINE double elementTerm(double a, double b, double weight) {
+  const double magnitude = std::fabs(a - b);
+  return kTent ? magnitude / weight : magnitude;
+}
+
+// Element step k of the block.
+template <bool kTent>
+RINGMATCH_ALWAYS_INLINE void blockStep(BlockSums& s, const double* const a[kBlockColumnsA],
+                                       const double* const b[kBlockColumnsB], std::int32_t k,
+                                       std::int32_t d) {
+  const double weight = kTent ? static_cast<double>(std::min(k + 1, d - k)) : 1.0;
+  const double x0 = a[0][k], x1 = a[1][k], x2 = a[2][k], x3 = a[3][k];
+  const double y0 = b[0][k], y1 = b[1][k];
+  s.s00 += elementTerm<kTent>(x0, y0, weight);
+  s.s10 += elementTerm<kTent>(x1, y0, weight);
+  s.s20 += elementTerm<kTent>(x2, y0, weight);
+  s.s30 += elementTerm<kTent>(x3, y0, weight);
+  s.s01 += elementTerm<kTent>(x0, y1, weight);
+  s.s11 += elementTerm<kTent>(x1, y1, weight);
+  s.s21 += elementTerm<kTent>(x2, y1, weight);
+  s.s31 += elementTerm<kTent>(x3, y1, weight);
+}
+
+// sums[q * 4 + t] = the sum of column a[t] against column b[q].
+template <bool kTent>
+void sumBlock(const double* const a[kBlockColumnsA], const double* const b[kBlockColumnsB],
+              std::int32_t d, double sums[kBlockColumnsA * kBlockColumnsB]) {
+  BlockSums s;
+  std::int32_t k = 0;
+  // absdiff takes two k per turn, which GCC at -O2 turns into loads of two k
+  // of a column at once (a sixth faster there); tentdiff, bound by the
+  // divider, ran a fifth slower so.
+  if (!kTent) {
+    for (; k + 1 < d; k += 2) {
+      blockStep<kTent>(s, a, b, k, d);
+      blockStep<kTent>(s, a, b, k + 1, d);
+    }
+  }
+  for (; k < d; ++k) blockStep<kTent>(s, a, b, k, d);
+  sums[0] = s.s00;
+  sums[1] = s.s10;
+  sums[2] = s.s20;
+  sums[3] = s.s30;
+  sums[4] = s.s01;
+  sums[5] = s.s11;
+  sums[6] = s.s21;
+  sums[7] = s.s31;
+}
+
+template <bool kTent>
+void distanceMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   const std::int32_t d = A.rows;
-  for (std::int32_t j = 0; j < B.cols; ++j) {
-    const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
-    for (std::int32_t i = 0; i < A.cols; ++i) {
-      *D++ = absDiffPair(A.data + static_cast<std::ptrdiff_t>(i) * d, b, d);
+  const std::int32_t nA = A.cols;
+  if (nA <= 0 || B.cols <= 0) return;
+  const std::int64_t columnBytes = static_cast<std::int64_t>(std::max<std::int32_t>(d, 1)) * 8;
+  const std::int32_t chunkColumns = static_cast<std::int32_t>(
+      std::max<std::int64_t>(1, kChunkBytes / columnBytes / kBlockColumnsA) * kBlockColumnsA);
+  for (std::int32_t iBegin = 0; iBegin < nA; iBegin += chunkColumns) {
+    const std::int32_t iEnd = nA - iBegin > chunkColumns ? iBegin + chunkColumns : nA;
+    for (std::int32_t j0 = 0; j0 < B.cols; j0 += kBlockColumnsB) {
+      const int columns = static_cast<int>(std::min<std::int32_t>(kBlockColumnsB, B.cols - j0));
+      // A short block or group repeats its last column; those sums are not stored.
+      const double* b[kBlockColumnsB];
+      for (int q = 0; q < kBlockColumnsB; ++q)
+        b[q] = B.data + static_cast<std::ptrdiff_t>(j0 + std::min(q, columns - 1)) * B.rows;
+      for (std::int32_t i0 = iBegin; i0 < iEnd; i0 += kBlockColumnsA) {
+        const int lanes = static_cast<int>(std::min<std::int32_t>(kBlockColumnsA, iEnd - i0));
+        const double* a[kBlockColumnsA];
+        for (int t = 0; t < kBlockColumnsA; ++t)
+          a[t] = A.data + static_cast<std::ptrdiff_t>(i0 + std::min(t, lanes - 1)) * d;
+        double sums[kBlockColumnsA * kBlockColumnsB];
+        sumBlock<kTent>(a, b, d, sums);
+        for (int q = 0; q < columns; ++q) {
+          double* out = D + static_cast<std::ptrdiff_t>(j0 + q) * nA + i0;
+          for (int t = 0; t < lanes; ++t) {
+            const double sum = sums[q * kBlockColumnsA + t];
+            out[t] = sum == sum ? sum
+                     : kTent    ? tentDiffPair(a[t], b[q], d)
+                                : absDiffPair(a[t], b[q], d);
+          }
+        }
+      }
     }
   }
 }
 
+}  // namespace
+
+void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  distanceMatrixScalar<false>(A, B, D);
+}
+
 void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  const std::int32_t d = A.rows;
-  for (std::int32_t j = 0; j < B.cols; ++j) {
-    const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
-    for (std::int32_t i = 0; i < A.cols; ++i) {
-      *D++ = tentDiffPair(A.data + static_cast<std::ptrdiff_t>(i) * d, b, d);
-    }
-  }
+  distanceMatrixScalar<true>(A, B, D);
 }
 
 void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
@@ -61,6 +181,11 @@ void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
 #if defined(RINGMATCH_HAVE_AVX2)
     case KernelPath::kAvx2:
       absDiffMatrixAvx2(A, B, D);
+      return;
+#endif
+#if defined(RINGMATCH_HAVE_NEON)
+    case KernelPath::kNeon:
+      absDiffMatrixNeon(A, B, D);
       return;
 #endif
     default:
@@ -74,6 +199,11 @@ void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
 #if defined(RINGMATCH_HAVE_AVX2)
     case KernelPath::kAvx2:
       tentDiffMatrixAvx2(A, B, D);
+      return;
+#endif
+#if defined(RINGMATCH_HAVE_NEON)
+    case KernelPath::kNeon:
+      tentDiffMatrixNeon(A, B, D);
       return;
 #endif
     default:

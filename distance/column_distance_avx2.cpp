@@ -16,7 +16,7 @@
 //   pipes, leaving the add pipes to the subtraction.
 // - tentdiff adds |diff / w| = RN(|diff| / w). Where every element of a chunk
 //   of A and of a block of B is 0 or of a magnitude in [kTameLow, kTameHigh],
-//   every nonzero |diff| between them lies in [2^-952, 2^1023], and the
+//   every nonzero |diff| between them lies in [2^-852, 2^1023], and the
 //   quotient is taken from the reciprocal of w with two FMAs
 //   (tent_quotient.h), which gives the division's result bit for bit. A chunk
 //   and block with any other element (tiny, subnormal, huge, infinite, NaN)
@@ -45,10 +45,14 @@ constexpr std::int64_t kChunkBytes = 256 * 1024;
 
 // Elements whose differences tentdiff may divide through the reciprocal: 0 and
 // the magnitudes in [kTameLow, kTameHigh]. A nonzero difference of two of them
-// is at least 2^-952 (both are multiples of 2^-952) and at most 2^1023, finite;
-// the reciprocal needs 2^-991 (docs/performance.md).
+// is at least 2^-852 (both are multiples of 2^-852) and at most 2^1023, finite.
+// The reciprocal is exact from 2^-991 up (docs/performance.md); from 2^-852 up
+// every value it forms is 0 or normal, so no flush-to-zero mode can touch it.
 constexpr double kTameLow = kTentReciprocalLow;
 constexpr double kTameHigh = kTentReciprocalHigh;
+// Shorter columns divide: for them the checks and the set-up of the weights
+// cost more than the divisions (d = 3, 2 x 3 took 65 ns instead of 40).
+constexpr std::int32_t kReciprocalRows = 8;
 
 // The element step: absdiff's, tentdiff's with the divider, or tentdiff's
 // through the reciprocal of the weight.
@@ -269,7 +273,6 @@ template <bool kTent>
 void distanceMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   const std::int32_t d = A.rows;
   if (A.cols <= 0 || B.cols <= 0) return;
-  const int blockColumns = kTent ? 8 : kBlockColumnsB;
   const std::int64_t columnBytes = static_cast<std::int64_t>(std::max<std::int32_t>(d, 1)) * 8;
   const std::int32_t chunkColumns = static_cast<std::int32_t>(
       std::max<std::int64_t>(1, kChunkBytes / columnBytes / kLanes) * kLanes);
@@ -277,10 +280,11 @@ void distanceMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D)
     const std::int32_t iEnd = A.cols - iBegin > chunkColumns ? iBegin + chunkColumns : A.cols;
     // The chunk of A is checked once, each block of B once per chunk: a few
     // elements per thousand element steps.
-    const bool chunkTame = kTent && tameValues(A.data + static_cast<std::ptrdiff_t>(iBegin) * d,
-                                               static_cast<std::ptrdiff_t>(iEnd - iBegin) * d);
-    for (std::int32_t j0 = 0; j0 < B.cols; j0 += blockColumns) {
-      const int columns = static_cast<int>(std::min<std::int32_t>(blockColumns, B.cols - j0));
+    const bool chunkTame = kTent && d >= kReciprocalRows &&
+                           tameValues(A.data + static_cast<std::ptrdiff_t>(iBegin) * d,
+                                      static_cast<std::ptrdiff_t>(iEnd - iBegin) * d);
+    for (std::int32_t j0 = 0; j0 < B.cols; j0 += kBlockColumnsB) {
+      const int columns = static_cast<int>(std::min<std::int32_t>(kBlockColumnsB, B.cols - j0));
       const double* b[kBlockColumnsB];
       bool tame = chunkTame;
       for (int q = 0; q < columns; ++q) {

@@ -15,7 +15,8 @@
 double absDiffPair(const double* a, const double* b, std::int32_t d);
 double tentDiffPair(const double* a, const double* b, std::int32_t d);
 
-// The portable path: the plain loops, one pair after the other in storage order.
+// The portable path: blocks of pairs whose sums the compiler packs into the
+// baseline vectors (SSE2, Advanced SIMD); any instruction set runs it.
 void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
@@ -23,14 +24,20 @@ void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
+// Advanced SIMD (AArch64), in column_distance_neon.cpp.
+void absDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+void tentDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+
 // tentdiff's AVX2 path divides through the weight's reciprocal for a chunk of
 // columns of A against a block of up to 8 columns of B when every element of
 // both is 0 or of a magnitude in [kTentReciprocalLow, kTentReciprocalHigh];
-// then every nonzero |diff| lies in [2^-952, 2^1023]. Others take the division.
-constexpr double kTentReciprocalLow = 0x1p-900;
+// then every nonzero |diff| lies in [2^-852, 2^1023]. Others take the division.
+constexpr double kTentReciprocalLow = 0x1p-800;
 constexpr double kTentReciprocalHigh = 0x1p1022;
 
 // q[t] = x[t] / w[t] as the AVX2 tentdiff path computes it without the divider
 // (for x[t] = 0 or 2^-991 <= x[t] <= DBL_MAX and integer 1 <= w[t] <= 2^30),
 // for the tests that hold it against the division. Needs AVX2 and FMA.
 void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff_t n);
+// The same through the Advanced SIMD path's quotient. AArch64 only.
+void tentQuotientsNeon(const double* x, const double* w, double* q, std::ptrdiff_t n);

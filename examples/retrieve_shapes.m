@@ -1,4 +1,4 @@
-function varargout = retrieve_shapes(pictureFile, workers)
+function varargout = retrieve_shapes(pictureFile, workers, librarySize)
 %RETRIEVE_SHAPES  Retrieve shapes of the same class from a library of contours.
 %   RETRIEVE_SHAPES builds a library of closed contours of 10 shape classes,
 %   8 of each: every one deformed a little, turned, scaled, moved, slightly
@@ -13,7 +13,8 @@ function varargout = retrieve_shapes(pictureFile, workers)
 %   RETRIEVE_SHAPES(pictureFile) writes the picture there instead; with ''
 %   it draws nothing. RETRIEVE_SHAPES(pictureFile, workers) passes workers
 %   to RINGMATCHALL (default: its own, which is parallel where an engine is
-%   installed).
+%   installed). RETRIEVE_SHAPES(pictureFile, workers, [classes perClass])
+%   builds another library, of up to 10 classes (default [10 8]).
 %   result = RETRIEVE_SHAPES(...) also returns the library, the table and
 %   the scores.
 %
@@ -27,15 +28,18 @@ end
 if nargin < 2
   workers = [];
 end
+if nargin < 3
+  librarySize = [10 8];
+end
 if exist('ringalign') ~= 3 || exist('ringmatchall') ~= 2 %#ok<EXIST>
   error('retrieve_shapes:noModules', ['retrieve_shapes: the ringalign module or ' ...
         'ringmatchall is not on the path; build them (make retrieval, or build_modules) ' ...
         'and add their folder.']);
 end
 
-classCount = 10;
-perClass = 8;
-[shapes, class] = buildLibrary(classCount, perClass);
+classCount = min(librarySize(1), 10);
+perClass = librarySize(2);
+[shapes, labels] = buildLibrary(classCount, perClass);
 K = numel(shapes);
 points = cellfun(@(S) size(S, 2), shapes);
 fprintf(['Library: %d classes of %d shapes, %d contours of %d to %d points, ' ...
@@ -56,10 +60,10 @@ fprintf('ringmatchall: %d pairs in %.1f s (%s, %d worker%s).\n', K * K, toc(star
 distance = T ./ (repmat(points', 1, K) + repmat(points, K, 1));
 [~, order] = sort(distance + diag(Inf(1, K)), 2);
 nearest = order(:, 1);
-hit = class(nearest) == class;
+hit = labels(nearest) == labels;
 % The bull's-eye ranking counts the query itself, as its first place.
 ranked = [(1:K)', order(:, 1:2 * perClass - 1)];
-sameClass = class(ranked) == repmat(class, 1, 2 * perClass);
+sameClass = labels(ranked) == repmat(labels, 1, 2 * perClass);
 bullsEye = sum(sameClass(:)) / (perClass * K);
 fprintf('Nearest other shape of the same class: %d of %d queries (%.1f%%).\n', sum(hit), K, ...
         100 * mean(hit));
@@ -72,21 +76,26 @@ fprintf('Direction of the nearest shape told right: %.1f%% of the queries.\n', .
 
 if ~isempty(pictureFile)
   % The fourth shape of six of the classes, each with its five nearest.
-  drawQueries(shapes, class, order, [0 1 4 6 7 9] * perClass + 4, 5, pictureFile);
+  shownClasses = unique(round(linspace(1, classCount, min(6, classCount))));
+  if classCount == 10
+    shownClasses = [1 2 5 7 8 10];
+  end
+  drawQueries(shapes, labels, order, (shownClasses - 1) * perClass + min(4, perClass), ...
+              min(5, K - 1), pictureFile);
   fprintf('\nWrote %s\n', pictureFile);
 end
 if nargout > 0
-  varargout{1} = struct('shapes', {shapes}, 'class', class, 'T', T, 'info', info, ...
+  varargout{1} = struct('shapes', {shapes}, 'class', labels, 'T', T, 'info', info, ...
                         'nearest', nearest', 'nearestCorrect', mean(hit), 'bullsEye', bullsEye, ...
                         'directionCorrect', reversedFound);
 end
 end
 
-function [shapes, class] = buildLibrary(classCount, perClass)
+function [shapes, labels] = buildLibrary(classCount, perClass)
 % perClass instances of each class, varied as the help text says. The
 % variations come from a fixed sequence, the same in every host.
 shapes = cell(1, classCount * perClass);
-class = zeros(classCount * perClass, 1);
+labels = zeros(classCount * perClass, 1);
 k = 0;
 for c = 1:classCount
   for m = 1:perClass
@@ -111,7 +120,7 @@ for c = 1:classCount
       P = P(:, end:-1:1);
     end
     shapes{k} = P;
-    class(k) = c;
+    labels(k) = c;
   end
 end
 end
@@ -177,7 +186,7 @@ if n ~= 1
 end
 end
 
-function drawQueries(shapes, class, order, queries, shown, pictureFile)
+function drawQueries(shapes, labels, order, queries, shown, pictureFile)
 % One row per query: the query, then its nearest other shapes, each scaled
 % to the same size; a match of another class is drawn in red.
 if exist('OCTAVE_VERSION', 'builtin')
@@ -199,7 +208,7 @@ for r = 1:numel(queries)
     colour = [0.1 0.45 0.25];
     if c == 1
       colour = [0.2 0.2 0.2];
-    elseif class(row(c)) ~= class(q)
+    elseif labels(row(c)) ~= labels(q)
       colour = [0.85 0.1 0.1];
     end
     plot(x + S(1, [1:end 1]), y + S(2, [1:end 1]), '-', 'Color', colour, 'LineWidth', 1.5);

@@ -18,6 +18,17 @@
 #include "core/column_matrix.h"
 #include "mex.h"
 
+// Results are the same bits on every platform only if 32-bit x86 computes
+// doubles in SSE2 registers: the x87 unit's 80-bit intermediates round
+// differently. A build route that forgot the flags stops here. GCC-style
+// compilers (MinGW's too, which also defines _M_IX86) define __i386__; MSVC
+// only _M_IX86.
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "32-bit x86: compile with -msse2 -mfpmath=sse, so that doubles are computed in SSE2"
+#elif !defined(__i386__) && defined(_M_IX86) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
+#error "32-bit x86: compile with /arch:SSE2 or later, so that doubles are computed in SSE2"
+#endif
+
 class CallError : public std::exception {
  public:
   // mnemonic is the identifier's part after "module:"; the message says what
@@ -80,13 +91,28 @@ void runGateway(const char* module, Body&& body) {
   }
 }
 
+// *product = a * b, or false when the product is beyond size_t: sizes and
+// counts are formed through it, so that none wraps to a small value (on 32-bit
+// hosts a product of two 32-bit dimensions easily does).
+inline bool multiplySizes(std::size_t a, std::size_t b, std::size_t* product) {
+  if (b != 0 && a > SIZE_MAX / b) return false;
+  *product = a * b;
+  return true;
+}
+
 // A new real double matrix for an output. A host signals that it cannot
 // allocate one in its own way (Octave throws its error, the standalone host
 // std::bad_alloc, some hosts return null); every way becomes std::bad_alloc,
 // which runGateway raises as "<module>:outOfMemory".
 // The matrix is not zeroed: every gateway writes each element of its outputs
 // before storing them, and the host's zero-fill is a large part of a big call.
+// A size beyond size_t is more than any host can allocate, so it fails the
+// same way, before a host that does not check could wrap it to a small one.
 inline mxArray* createOutputMatrix(std::size_t rows, std::size_t cols) {
+  std::size_t bytes = 0;
+  if (!multiplySizes(rows, cols, &bytes) || !multiplySizes(bytes, sizeof(double), &bytes)) {
+    throw std::bad_alloc();
+  }
   mxArray* array = nullptr;
   try {
     array = mxCreateUninitNumericMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols),
@@ -197,7 +223,7 @@ inline double readFirstElement(const mxArray* array, const char* name, const cha
 
 // Adds 0.5 and truncates toward zero; values beyond the signed 32-bit range
 // saturate to it. NaN is the caller's to reject.
-inline std::int32_t roundToInt32(double value) {
+inline std::int32_t addHalfAndTruncate(double value) {
   const double shifted = value + 0.5;
   if (shifted >= 2147483648.0) return INT32_MAX;
   if (shifted <= -2147483649.0) return INT32_MIN;

@@ -7,6 +7,7 @@ set -euo pipefail
 
 missing=()
 add_i386=0
+install_flags=()
 need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
 need_file() { [ -e "$1" ] || missing+=("$2"); }
 
@@ -51,6 +52,9 @@ for purpose in "$@"; do
       need_command gnuplot gnuplot-nox
       ;;
     platforms)
+      # Wine's recommended packages (fonts, media libraries) are not needed to
+      # run test programs and would double the download.
+      install_flags=(--no-install-recommends)
       need_command cmake cmake
       need_command g++ g++
       need_command clang++ clang
@@ -80,14 +84,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 # One package may be named by several checks.
 mapfile -t packages < <(printf '%s\n' "${missing[@]}" | sort -u)
-command="apt-get update && apt-get install -y ${packages[*]}"
+command="apt-get update && apt-get install -y ${install_flags[*]} ${packages[*]}"
 [ "$add_i386" -eq 1 ] && command="dpkg --add-architecture i386 && $command"
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "ensure-deps: installing ${packages[*]}"
   export DEBIAN_FRONTEND=noninteractive
   [ "$add_i386" -eq 1 ] && dpkg --add-architecture i386
   apt-get update -qq
-  apt-get install -y -qq "${packages[@]}"
+  apt-get install -y -qq "${install_flags[@]}" "${packages[@]}"
 else
   echo "ensure-deps: missing ${packages[*]}. Install them with:" >&2
   echo "  sudo sh -c '$command'" >&2

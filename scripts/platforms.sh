@@ -53,9 +53,11 @@ total_passed=0
 total_failed=0
 summary=()
 
-# Wine makes its prefix on first use; 32-bit Wine must already be installed.
+# Wine makes its prefix on first use; 32-bit Wine must already be installed
+# then, or the prefix has no 32-bit system folder (syswow64) and is made again.
 wine_prefix() {
-  [ -f "$WINEPREFIX/system.reg" ] && return 0
+  [ -f "$WINEPREFIX/system.reg" ] && [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] && return 0
+  rm -rf "$WINEPREFIX"
   echo "platforms: making the Wine prefix $WINEPREFIX"
   wineboot --init >/dev/null 2>&1
   wineserver -w
@@ -68,12 +70,16 @@ count_ctest() {
   if [ -z "$line" ]; then
     ctest_passed=0
     ctest_failed=1
+    ctest_skipped=0
     return
   fi
   local failed total
   failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
   total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-  ctest_passed=$((total - failed))
+  # Skipped tests (a kernel path this CPU lacks, an input no 32-bit address
+  # space holds) count as neither.
+  ctest_skipped=$(grep -cE '^\s+[0-9]+ - .*\(Skipped\)$' "$log" || true)
+  ctest_passed=$((total - failed - ctest_skipped))
   ctest_failed=$failed
 }
 
@@ -100,6 +106,7 @@ compare_results() {
 run_target() {
   local target=$1 dir="$root/$1" log="$root/$1.log"
   local passed=0 failed=0
+  ctest_skipped=0
   : >"$log"
   case "$target" in windows-*) wine_prefix ;; esac
   echo "== $target (log: $log)"
@@ -126,6 +133,7 @@ run_target() {
       grep -E '^\s*[0-9]+ - .*\((Failed|Timeout|SEGFAULT|Subprocess|Not Run|Exception)' "$log" | head -20
     fi
   fi
+  [ "${ctest_skipped:-0}" -gt 0 ] && echo "$target: $ctest_skipped skipped (listed in $log)"
   summary+=("$target: $passed passed, $failed failed")
   echo "$target: $passed passed, $failed failed"
   total_passed=$((total_passed + passed))

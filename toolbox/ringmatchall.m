@@ -26,10 +26,16 @@ function [T, info] = ringmatchall(shapes, varargin)
 %                  is installed and 1 otherwise; in MATLAB, the size of the
 %                  open pool, or 1 when none is open (a pool is not opened
 %                  for you: run parpool first). More workers than an engine
-%                  can provide run serially, with a warning.
-%     'Progress'   default true: a run that takes more than a few seconds
-%                  prints, every few seconds, how many pairs are done and
-%                  an estimate of the time left; false prints nothing.
+%                  can provide run serially, with a warning. Octave's
+%                  workers are new sessions, which take a fraction of a
+%                  second to start and to receive the descriptors: a small
+%                  library is quicker with 1.
+%     'Progress'   default true: a run that takes more than 5 seconds
+%                  prints, about every 5 seconds, how many pairs are done
+%                  and an estimate of the time left; a number of seconds
+%                  in place of 5 (say 60 for a cluster's log); false or 0
+%                  prints nothing. The first line comes once the run has
+%                  taken 2/5 of that time.
 %
 %   Outputs:
 %     T      K-by-K double: T(i, j) is the total of
@@ -44,9 +50,10 @@ function [T, info] = ringmatchall(shapes, varargin)
 %              workers   the number of workers used;
 %              engine    'parfor', 'parcellfun' or 'serial'.
 %
-%   The run takes K^2 times the time of one RINGMATCH call divided by the
-%   workers (measurements in docs/performance.md). The parfor path is
-%   written to MATLAB's documented form and has not been run here.
+%   A run aligns K^2 pairs, shared among the workers: about 1 ms per pair
+%   of 100-point contours on one core of the machine that docs/performance.md
+%   describes. The parfor path is written to MATLAB's documented form but
+%   has not been tested (the tests run in Octave).
 %
 %   Errors (identifier: raised when):
 %     ringmatchall:invalidShapes   shapes is not a cell array.
@@ -91,7 +98,15 @@ if ~isempty(requested) || ~isnumeric(requested)
   end
   requested = double(requested);
 end
-progress = checkFlag('ringmatchall', 'Progress', opts.Progress);
+progress = opts.Progress;
+if islogical(progress) && isscalar(progress)
+  progress = 5 * double(progress);
+elseif ~isnumeric(progress) || ~isreal(progress) || ~isscalar(progress) || ~(progress >= 0) ...
+    || ~isfinite(progress)
+  error('ringmatchall:invalidOption', ['ringmatchall: Progress must be true, false or ' ...
+        'a number of seconds.']);
+end
+progress = double(progress);
 opts = checkMatchOptions('ringmatchall', rmfield(opts, {'Workers', 'Progress'}));
 if ~iscell(shapes)
   error('ringmatchall:invalidShapes', 'ringmatchall: shapes must be a cell array of contours.');
@@ -111,11 +126,11 @@ end
 
 % Rows of T in batches, so that progress can be shown between them: the
 % first batch gives each worker one row, to time a row; later ones last
-% about five seconds each.
+% about one progress interval each.
 results = cell(1, K);
 done = 0;
 batch = K;
-if progress
+if progress > 0
   batch = min(K, workers);
 end
 started = tic;
@@ -125,18 +140,19 @@ while done < K
   next = done + 1:min(K, done + batch);
   results(next) = matchRows(engine, workers, next, H, Hreversed, opts);
   done = next(end);
-  if progress
+  if progress > 0
     elapsed = toc(started);
     perRow = elapsed / done;
     left = perRow * (K - done);
-    if done < K && elapsed >= 2 && elapsed + left > 5 && (~shown || elapsed - lastShown >= 4)
+    if done < K && elapsed >= 0.4 * progress && elapsed + left > progress ...
+        && (~shown || elapsed - lastShown >= 0.8 * progress)
       fprintf('ringmatchall: %d of %d pairs, %s elapsed, about %s left\n', done * K, K * K, ...
               formatTime(elapsed), formatTime(left));
       flushOutput();
       shown = true;
       lastShown = elapsed;
     end
-    batch = workers * max(1, ceil(5 / max(perRow * workers, eps)));
+    batch = workers * max(1, ceil(progress / max(perRow * workers, eps)));
   end
 end
 if shown
@@ -296,4 +312,5 @@ end
 %!error id=ringmatchall:tooFewPoints ringmatchall ({rand(2, 5), rand(2, 2)})
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Workers', 0)
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Progress', 'yes')
+%!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Progress', -1)
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Penalty', NaN)

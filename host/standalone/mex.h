@@ -69,12 +69,10 @@ const mwSize* mxGetDimensions(const mxArray* array);
 std::size_t mxGetNumberOfElements(const mxArray* array);
 std::size_t mxGetM(const mxArray* array);
 std::size_t mxGetN(const mxArray* array);
-std::size_t mxGetElementSize(const mxArray* array);
 
 // Data. Real and imaginary parts are stored apart (separate complex); for a
 // sparse array, data, ir and jc are MATLAB's compressed-column arrays.
 double* mxGetPr(const mxArray* array);
-double* mxGetPi(const mxArray* array);
 void* mxGetData(const mxArray* array);
 void* mxGetImagData(const mxArray* array);
 mwIndex* mxGetIr(const mxArray* array);

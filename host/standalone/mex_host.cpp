@@ -74,6 +74,24 @@ std::size_t classElementSize(mxClassID classId) {
   }
 }
 
+// The product of the nonzero extents must fit in size_t, so that no count
+// formed from a subset of them (the elements, the columns beyond the first
+// dimension) wraps, and so must the bytes of the elements; beyond that the
+// array could not be allocated anyway.
+void requireCountsFit(const std::vector<mwSize>& dims, std::size_t elementSize) {
+  std::size_t product = 1;
+  bool empty = false;
+  for (mwSize extent : dims) {
+    if (extent == 0) {
+      empty = true;
+      continue;
+    }
+    if (product > SIZE_MAX / extent) throw std::bad_alloc();
+    product *= extent;
+  }
+  if (!empty && elementSize > 0 && product > SIZE_MAX / elementSize) throw std::bad_alloc();
+}
+
 mxArray* createFull(mwSize ndim, const mwSize* dims, mxClassID classId, bool complex) {
   std::unique_ptr<mxArray_tag> array(new mxArray_tag);
   array->classId = classId;
@@ -82,6 +100,7 @@ mxArray* createFull(mwSize ndim, const mwSize* dims, mxClassID classId, bool com
   while (array->dims.size() < 2) array->dims.push_back(array->dims.empty() ? 0 : 1);
   // Trailing singleton dimensions beyond the second are dropped, as in MATLAB.
   while (array->dims.size() > 2 && array->dims.back() == 1) array->dims.pop_back();
+  requireCountsFit(array->dims, classElementSize(classId));
   if (classId != mxCELL_CLASS && classId != mxSTRUCT_CLASS) {
     std::size_t count = 1;
     for (mwSize extent : array->dims) count *= extent;
@@ -94,6 +113,9 @@ mxArray* createFull(mwSize ndim, const mwSize* dims, mxClassID classId, bool com
 
 mxArray* createSparse(mwSize m, mwSize n, mwSize nzmax, mxClassID classId, bool complex) {
   if (nzmax == 0) nzmax = 1;
+  requireCountsFit({m, n}, 0);
+  requireCountsFit({nzmax}, classElementSize(classId));
+  if (n == SIZE_MAX) throw std::bad_alloc();  // n + 1 column starts
   std::unique_ptr<mxArray_tag> array(new mxArray_tag);
   array->classId = classId;
   array->complex = complex;
@@ -106,8 +128,6 @@ mxArray* createSparse(mwSize m, mwSize n, mwSize nzmax, mxClassID classId, bool 
   ++gLiveArrays;
   return array.release();
 }
-
-void* dataOrNull(const ZeroedBytes& bytes) { return bytes.data; }
 
 }  // namespace
 
@@ -229,18 +249,12 @@ std::size_t mxGetN(const mxArray* array) {
   return count;
 }
 
-std::size_t mxGetElementSize(const mxArray* array) { return classElementSize(array->classId); }
-
 double* mxGetPr(const mxArray* array) {
-  return array->classId == mxDOUBLE_CLASS ? static_cast<double*>(dataOrNull(array->real)) : nullptr;
+  return array->classId == mxDOUBLE_CLASS ? static_cast<double*>(array->real.data) : nullptr;
 }
 
-double* mxGetPi(const mxArray* array) {
-  return array->classId == mxDOUBLE_CLASS ? static_cast<double*>(dataOrNull(array->imag)) : nullptr;
-}
-
-void* mxGetData(const mxArray* array) { return dataOrNull(array->real); }
-void* mxGetImagData(const mxArray* array) { return dataOrNull(array->imag); }
+void* mxGetData(const mxArray* array) { return array->real.data; }
+void* mxGetImagData(const mxArray* array) { return array->imag.data; }
 
 mwIndex* mxGetIr(const mxArray* array) {
   return array->sparse ? const_cast<mwIndex*>(array->ir.data()) : nullptr;

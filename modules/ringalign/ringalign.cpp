@@ -8,6 +8,7 @@
 
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
+#include "core/large_buffer.h"
 #include "host/mex_boundary.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr std::int32_t kMaxColumns = INT32_MAX / 4;
 std::int32_t readCount(const mxArray* array, const char* name, const char* mnemonic) {
   const double value = readFirstElement(array, name, mnemonic);
   if (std::isnan(value)) throw CallError(mnemonic, "%s must be a number, not NaN.", name);
-  return roundToInt32(value);
+  return addHalfAndTruncate(value);
 }
 
 void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -44,15 +45,31 @@ void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const std::int32_t searchSpan =
       nrhs > kInSearchSpan ? readCount(prhs[kInSearchSpan], "searchSpan", "invalidSearchSpan") : 1;
 
-  const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(N);
+  // acc and links take 12 bytes per cell; a search adds the doubled copy of
+  // the cost matrix, 16 more. A byte count beyond size_t is more memory than
+  // there is, and none of the counts below it (cells, 2 * cells) can wrap.
   const bool direct = seedCount == 1 && searchSpan == 1;
-  std::unique_ptr<double[]> acc;
-  std::unique_ptr<std::int32_t[]> links;
+  const auto outOfMemory = [&] {
+    const double megabytes =
+        static_cast<double>(M) * static_cast<double>(N) * (direct ? 12.0 : 28.0) / 1048576.0;
+    return CallError("outOfMemory",
+                     "out of memory: aligning a %dx%d cost matrix needs about %.0f MB.", M, N,
+                     megabytes);
+  };
+  std::size_t cells = 0, bytes = 0;
+  if (!multiplySizes(static_cast<std::size_t>(M), static_cast<std::size_t>(N), &cells) ||
+      !multiplySizes(cells, direct ? 12 : 28, &bytes)) {
+    throw outOfMemory();
+  }
+  LargeArray<double> acc;
+  LargeArray<std::int32_t> links;
   std::unique_ptr<std::int32_t[]> match;
   double total = 0.0;
   try {
-    acc.reset(new double[cells]);
-    links.reset(new std::int32_t[cells]);
+    acc = allocateLargeArray<double>(cells);
+    if (!acc) throw std::bad_alloc();
+    links = allocateLargeArray<std::int32_t>(cells);
+    if (!links) throw std::bad_alloc();
     match.reset(new std::int32_t[M]);
     const AlignWorkspace workspace{acc.get(), links.get()};
     if (direct) {
@@ -61,10 +78,7 @@ void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       cyclicAlign(workspace, match.get(), &total, cost.data, penalty, M, N, seedCount, searchSpan);
     }
   } catch (const std::bad_alloc&) {
-    const double megabytes = static_cast<double>(cells) * (direct ? 12.0 : 28.0) / 1048576.0;
-    throw CallError("outOfMemory",
-                    "out of memory: aligning a %dx%d cost matrix needs about %.0f MB.", M, N,
-                    megabytes);
+    throw outOfMemory();
   }
   links.reset();
   acc.reset();

@@ -29,6 +29,9 @@ struct BadCall {
   std::function<std::vector<ArrayPtr>()> inputs;
   int nlhs;
   const char* mnemonic;
+  // Its inputs alone hold 4 GiB or more, which no 32-bit address space has
+  // room for: the call cannot be made there.
+  bool needs64BitAddressSpace = false;
 };
 
 inline void PrintTo(const BadCall& bad, std::ostream* out) { *out << bad.name; }
@@ -44,6 +47,9 @@ std::vector<ArrayPtr> list(Makers... makers) {
 // The call raises "<module>:<mnemonic>" with a message that names the module,
 // stores nothing, prints nothing and leaves no array or buffer behind.
 inline void expectCleanError(MexEntry entry, const std::string& module, const BadCall& bad) {
+  if (bad.needs64BitAddressSpace && sizeof(void*) < 8) {
+    GTEST_SKIP() << "its inputs hold 4 GiB or more, beyond a 32-bit address space";
+  }
   const std::vector<ArrayPtr> owned = bad.inputs();
   std::vector<const mxArray*> inputs;
   for (const ArrayPtr& array : owned) inputs.push_back(array.get());

@@ -120,13 +120,25 @@ const BadCall kBadCalls[] = {
      "rowMismatch"},
     {"rowsOfAButEmptyB", [] { return list(matrix3x2, [] { return doubleMatrix(0, 0, {}); }); }, 1,
      "rowMismatch"},
-    // D would have 2^44 elements, more than the address space holds.
+    // D would have 2^44 elements, more than the address space holds (and a
+    // count that wraps to 0 in 32 bits).
     {"outputBeyondMemory",
      [] {
        return list([] { return doubleMatrix(0, 4194304, {}); },
                    [] { return doubleMatrix(0, 4194304, {}); });
      },
      1, "outOfMemory"},
+    // 2^44 + 2^22 elements: in 32 bits the count wraps to 2^22, a D that
+    // could be allocated and then be written far past its end.
+    {"outputCountWrapsToSmall",
+     [] {
+       return list([] { return doubleMatrix(0, 4194305, {}); },
+                   [] { return doubleMatrix(0, 4194304, {}); });
+     },
+     1, "outOfMemory"},
+    {"columnsBeyond32Bits",
+     [] { return list([] { return doubleMatrix(0, 2147483648u, {}); }, matrix3x2); }, 1,
+     "tooLarge"},
 };
 
 class PairwiseBadCalls : public ::testing::TestWithParam<BadCall> {};

@@ -11,6 +11,7 @@
 
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
+#include "align/window_totals.h"
 #include "tests/gateway/gateway_harness.h"
 
 namespace {
@@ -179,12 +180,17 @@ TEST(RingalignGateway, NaNCostsAndPenaltyTerminate) {
   const int M = 4, N = 5;
   std::vector<double> cost = sampleCost(M, N);
   cost[7] = kNaN;
-  ArrayPtr costIn = doubleMatrix(M, N, cost), nanPenalty = scalar(kNaN), seeds = scalar(N);
-  for (const mxArray* penalty : {nanPenalty.get(), seeds.get()}) {
-    const GatewayCall call = callGateway(mexFunction, 2, {costIn.get(), penalty, seeds.get()});
-    ASSERT_FALSE(call.result.raised);
+  ArrayPtr costIn = doubleMatrix(M, N, cost), seeds = scalar(N);
+  // A NaN cost under an ordinary penalty, and a NaN penalty: the call
+  // returns what the logic gives (a NaN window total is never accepted).
+  for (double penalty : {0.5, kNaN}) {
+    ArrayPtr penaltyIn = scalar(penalty);
+    const GatewayCall call =
+        callGateway(mexFunction, 2, {costIn.get(), penaltyIn.get(), seeds.get()});
     const std::string printed = call.result.printed;
     EXPECT_TRUE(printed.empty() || printed == "\n\tId_best=-1 !!!!!!!\n") << printed;
+    expectOutputs(call, logic(cost, penalty, M, N, false, N, 1),
+                  std::isnan(penalty) ? "NaN penalty" : "NaN cost");
   }
 }
 
@@ -232,7 +238,7 @@ const BadCall kBadCalls[] = {
     {"costWithoutColumns", [] { return list([] { return doubleMatrix(3, 0, {}); }, half); }, 2,
      "emptyCost"},
     {"costWithTooManyColumns",
-     [] { return list([] { return doubleMatrix(1, 536870912, {}); }, half); }, 2, "tooLarge"},
+     [] { return list([] { return doubleMatrix(1, 536870912, {}); }, half); }, 2, "tooLarge", true},
     {"emptyPenalty", [] { return list(cost3x4, empty); }, 2, "invalidPenalty"},
     {"complexPenalty", [] { return list(cost3x4, complexScalar); }, 2, "invalidPenalty"},
     {"charPenalty", [] { return list(cost3x4, charArray); }, 2, "invalidPenalty"},
@@ -281,10 +287,15 @@ TEST(RingalignGateway, FailedAllocationReleasesEverything) {
   }
 }
 
-// The buffers of a call: 12 bytes per cell and 4 per row on the direct path,
-// at most 20 more per cell in a search, however many shifts it visits.
+// The buffers of a call, as the docs give them: 12 bytes per cell and 4 per
+// row on the direct path, 28 per cell in a search (the doubled cost adds 16,
+// and its few doubles of padding), however many shifts it visits. Counted
+// are the blocks from operator new[], which is where buffers below 32 MiB come
+// from; larger ones are mappings of their own, exactly as long as asked for in
+// whole pages (tests/unit/large_buffer_test.cpp), so they add under a page each.
 TEST(RingalignGateway, PeakMemoryStaysWithinItsBound) {
   const std::size_t M = 37, N = 53;
+  const std::size_t padding = kDoubledRowsPadding * sizeof(double);
   ArrayPtr costIn = doubleMatrix(M, N, sampleCost(M, N)), penalty = scalar(0.2);
   ArrayPtr one = scalar(1), seeds = scalar(5), span = scalar(3), all = scalar(N);
   struct Case {
@@ -294,8 +305,8 @@ TEST(RingalignGateway, PeakMemoryStaysWithinItsBound) {
   };
   const Case cases[] = {
       {"direct", {one.get(), one.get()}, 12 * M * N + 4 * M},
-      {"fiveSeedsSpanThree", {seeds.get(), span.get()}, 32 * M * N + 4 * M},
-      {"everyShiftWithRepeats", {all.get(), all.get()}, 32 * M * N + 4 * M},
+      {"fiveSeedsSpanThree", {seeds.get(), span.get()}, 28 * M * N + 4 * M + padding},
+      {"everyShiftWithRepeats", {all.get(), all.get()}, 28 * M * N + 4 * M + padding},
   };
   for (const Case& c : cases) {
     std::vector<const mxArray*> inputs = {costIn.get(), penalty.get()};

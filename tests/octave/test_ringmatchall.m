@@ -1,5 +1,5 @@
 % ringmatchall: the same table, bit for bit, for every number of workers of
-% the parallel package, and progress shown on a long run.
+% the parallel package, and the progress lines.
 1;
 
 function shapes = library (count, points)
@@ -35,21 +35,15 @@ else
   end
 end
 
-% Progress: a run sized to take about ten seconds (at the measured time per
-% pair) prints its pairs and an
-% estimate of the time left, then the total.
-tic;
-ringmatchall (shapes, 'Workers', 1);
-perPair = toc / numel (shapes) ^ 2;
-count = max (20, ceil (sqrt (10 / perPair)));
-big = library (count, 40);
-printed = evalc ('ringmatchall (big, ''Workers'', 1);');
+% Progress, every millisecond here so that any run shows it: the pairs done
+% and an estimate of the time left, then the total.
+printed = evalc ('ringmatchall (shapes, ''Workers'', 1, ''Progress'', 0.001);');
 lines = strsplit (strtrim (printed), "\n");
 assert (numel (lines) >= 2, 'no progress shown: %s', printed);
 for k = 1:numel (lines) - 1
-  assert (! isempty (regexp (lines{k}, sprintf (['^ringmatchall: \\d+ of %d pairs, \\d+:\\d\\d ' ...
-          'elapsed, about \\d+:\\d\\d left$'], count ^ 2), 'once')), 'progress line: %s', lines{k});
+  assert (! isempty (regexp (lines{k}, ['^ringmatchall: \d+ of 900 pairs, \d+:\d\d ' ...
+          'elapsed, about \d+:\d\d left$'], 'once')), 'progress line: %s', lines{k});
 end
-assert (! isempty (regexp (lines{end}, sprintf ('^ringmatchall: %d pairs in \\d+:\\d\\d$', count ^ 2), ...
-        'once')), 'last line: %s', lines{end});
+assert (! isempty (regexp (lines{end}, '^ringmatchall: 900 pairs in \d+:\d\d$', 'once')), ...
+        'last line: %s', lines{end});
 disp ('test_ringmatchall: all passed');

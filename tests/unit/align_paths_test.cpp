@@ -382,7 +382,7 @@ TEST(AlignKernels, NaNFreeConditionSeesEveryCellAndThePenalty) {
       for (std::size_t at = 0; at < cells; ++at) {
         std::vector<double> cost(cells, c.fill);
         cost[at] = c.spoiler;
-        EXPECT_EQ(candidatesNeverNaN(cost.data(), cells, c.penalty), c.neverNaN)
+        EXPECT_EQ(noCandidateCanBeNaN(cost.data(), cells, c.penalty), c.neverNaN)
             << c.name << ", " << cells << " cells, spoiler at " << at;
       }
     }
@@ -443,7 +443,7 @@ Totals windowTotalsOf(KernelPath path, const std::vector<double>& cost, int M, i
   Totals out;
   out.totals.assign(N, kNaN);
   out.stopped = windowTotals(path, DoubledRows{rows.data(), M, N}, penalty,
-                             candidatesNeverNaN(cost.data(), cost.size(), penalty), needed.data(),
+                             noCandidateCanBeNaN(cost.data(), cost.size(), penalty), needed.data(),
                              out.totals.data(), acc.data() + N, cost.size() - N);
   return out;
 }

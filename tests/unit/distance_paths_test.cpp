@@ -78,7 +78,7 @@ const double kEdgeValues[] = {
 
 // The edges of the range in which tentdiff divides through the reciprocal of
 // the weight: the limits themselves and their neighbours on the inside, so
-// that differences reach their smallest (2^-952) and largest (2^1023) values.
+// that differences reach their smallest (2^-852) and largest (2^1023) values.
 const double kReciprocalEdgeValues[] = {
     kTentReciprocalLow,
     -kTentReciprocalLow,
@@ -225,7 +225,7 @@ TEST_P(DistancePaths, EveryDifferenceClassAtEveryWeight) {
       {std::nextafter(low, 0.0), 0.0},  // just below the reciprocal's range
       {low, 0.0},
       {-low, 0.0},
-      {std::nextafter(low, 1.0), low},  // the smallest difference it takes: 2^-952
+      {std::nextafter(low, 1.0), low},  // the smallest difference it takes: 2^-852
       {low, -low},
       {1.0, 0.0},
       {-1.0, 0.0},

@@ -1,5 +1,6 @@
-// tentdiff's AVX2 quotient without the divider (the reciprocal of the weight
-// and two FMAs) against the division, bit for bit, over the whole range that
+// tentdiff's quotient without the divider (the reciprocal of the weight and
+// two FMAs), as the AVX2 path (x86-64) or the Advanced SIMD path (AArch64)
+// computes it, against the division, bit for bit, over the whole range that
 // the kernel gives it: every binade's edges and the quotients closest to a
 // rounding boundary for every weight up to 1024, and a random sample. The
 // billion-quotient run is tests/exhaustive (make exhaustive).
@@ -16,9 +17,21 @@
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance_paths.h"
 
-#if defined(RINGMATCH_HAVE_AVX2)
+#if defined(RINGMATCH_HAVE_AVX2) || defined(RINGMATCH_HAVE_NEON)
 
 namespace {
+
+#if defined(RINGMATCH_HAVE_AVX2)
+constexpr KernelPath kQuotientPath = KernelPath::kAvx2;
+void pathQuotients(const double* x, const double* w, double* q, std::ptrdiff_t n) {
+  tentQuotientsAvx2(x, w, q, n);
+}
+#else
+constexpr KernelPath kQuotientPath = KernelPath::kNeon;
+void pathQuotients(const double* x, const double* w, double* q, std::ptrdiff_t n) {
+  tentQuotientsNeon(x, w, q, n);
+}
+#endif
 
 // The range of x that the reciprocal is proven for (docs/performance.md).
 constexpr double kLowest = 0x1p-991;
@@ -47,7 +60,7 @@ class QuotientCheck {
   // Returns the number of mismatches; reports the first few.
   int run() {
     std::vector<double> q(x_.size());
-    tentQuotientsAvx2(x_.data(), w_.data(), q.data(), static_cast<std::ptrdiff_t>(q.size()));
+    pathQuotients(x_.data(), w_.data(), q.data(), static_cast<std::ptrdiff_t>(q.size()));
     int mismatches = 0;
     for (std::size_t t = 0; t < q.size(); ++t) {
       const double expected = x_[t] / w_[t];
@@ -73,7 +86,7 @@ class QuotientCheck {
 class TentQuotient : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!kernelPathSupported(KernelPath::kAvx2)) GTEST_SKIP() << "this CPU lacks AVX2 and FMA";
+    if (!kernelPathSupported(kQuotientPath)) GTEST_SKIP() << "this CPU lacks the path";
   }
 };
 
