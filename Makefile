@@ -53,7 +53,10 @@ test: build
 # (EXHAUSTIVE_ARGS = count threads seed). About 10 s on this project's machines.
 EXHAUSTIVE_ARGS ?= 1000000000 6
 exhaustive: build
-	$(BUILD_DIR)/tests/tent_quotient_check $(EXHAUSTIVE_ARGS)
+	@if [ -x $(BUILD_DIR)/tests/tent_quotient_check ]; then \
+	  echo "$(BUILD_DIR)/tests/tent_quotient_check $(EXHAUSTIVE_ARGS)"; \
+	  $(BUILD_DIR)/tests/tent_quotient_check $(EXHAUSTIVE_ARGS); \
+	else echo "no AVX2 path in this build: no quotient to check"; fi
 
 demo:
 	@scripts/ensure-deps.sh build demo

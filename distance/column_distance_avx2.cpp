@@ -273,7 +273,6 @@ template <bool kTent>
 void distanceMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   const std::int32_t d = A.rows;
   if (A.cols <= 0 || B.cols <= 0) return;
-  const int blockColumns = kTent ? 8 : kBlockColumnsB;
   const std::int64_t columnBytes = static_cast<std::int64_t>(std::max<std::int32_t>(d, 1)) * 8;
   const std::int32_t chunkColumns = static_cast<std::int32_t>(
       std::max<std::int64_t>(1, kChunkBytes / columnBytes / kLanes) * kLanes);
@@ -284,8 +283,8 @@ void distanceMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D)
     const bool chunkTame = kTent && d >= kReciprocalRows &&
                            tameValues(A.data + static_cast<std::ptrdiff_t>(iBegin) * d,
                                       static_cast<std::ptrdiff_t>(iEnd - iBegin) * d);
-    for (std::int32_t j0 = 0; j0 < B.cols; j0 += blockColumns) {
-      const int columns = static_cast<int>(std::min<std::int32_t>(blockColumns, B.cols - j0));
+    for (std::int32_t j0 = 0; j0 < B.cols; j0 += kBlockColumnsB) {
+      const int columns = static_cast<int>(std::min<std::int32_t>(kBlockColumnsB, B.cols - j0));
       const double* b[kBlockColumnsB];
       bool tame = chunkTame;
       for (int q = 0; q < columns; ++q) {
