@@ -17,6 +17,11 @@ void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& wind
       fillTablesAvx2(workspace, window, penalty);
       return;
 #endif
+#if defined(RINGMATCH_HAVE_NEON)
+    case KernelPath::kNeon:
+      fillTablesNeon(workspace, window, penalty);
+      return;
+#endif
     default:
       fillTablesPortable(workspace, window, penalty);
       return;

@@ -11,6 +11,8 @@
 void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& window,
                         double penalty);
 void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
+// AArch64 only.
+void fillTablesNeon(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
 
 // The scalar pieces that the vector fills reuse at the edges; compiled without
 // vector flags. fillFirstRowAndColumn writes row 0 and column 0;

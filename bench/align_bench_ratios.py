@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Ratios of the align_bench medians: each kernel path against the plain
-implementation measured in the same run.
+implementation measured in the same run (the paths the run has: scalar,
+avx2, neon), and the time per cell of the last of them.
 
     build/bench/align_bench --benchmark_repetitions=7 \\
         --benchmark_enable_random_interleaving=true \\
@@ -27,20 +28,25 @@ def main(path):
         counter = run.get("time_per_shift_cell", run.get("time_per_cell"))
         per_cell[key, implementation] = counter
     cases = sorted({key for key, _ in medians})
-    print(f"{'case':<34} {'plain':>10} {'scalar':>10} {'avx2':>10} {'scalar x':>9} {'avx2 x':>8} {'avx2 ns/cell':>13}")
+    # The kernel paths this run measured, in the order of kKernelPaths.
+    paths = [p for p in ("scalar", "avx2", "neon") if any(i == p for _, i in medians)]
+    best = paths[-1] if paths else None
+    header = f"{'case':<34} {'plain':>10}" + "".join(f" {p:>10}" for p in paths)
+    header += "".join(f" {p + ' x':>9}" for p in paths)
+    print(header + (f" {best + ' ns/cell':>13}" if best else ""))
     for key in cases:
         plain = medians.get((key, "plain"))
         row = [f"{key[0] + '/' + key[1]:<34}"]
-        for implementation in ("plain", "scalar", "avx2"):
+        for implementation in ["plain"] + paths:
             value = medians.get((key, implementation))
             row.append(f"{value * 1e3:>8.3f}ms" if value else f"{'-':>10}")
-        for implementation in ("scalar", "avx2"):
+        for implementation in paths:
             value = medians.get((key, implementation))
             row.append(f"{plain / value:>8.1f}x" if plain and value else f"{'-':>9}")
-        cell = per_cell.get((key, "avx2"))
-        row.append(f"{cell * 1e9:>13.3f}" if cell else f"{'-':>13}")
+        if best:
+            cell = per_cell.get((key, best))
+            row.append(f"{cell * 1e9:>13.3f}" if cell else f"{'-':>13}")
         print(" ".join(row))
-
 
 if __name__ == "__main__":
     main(sys.argv[1])

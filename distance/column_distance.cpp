@@ -52,6 +52,12 @@ namespace {
 // plain loop a factor of seven on random data). A -0 diff adds +0 here and -0
 // there, the same to a sum that starts at +0. A sum is NaN exactly when a diff
 // was; then the plain loop computes that pair again, for the NaN's own bits.
+//
+// Whether the sums get packed is the compiler's choice, and small changes
+// around the loop can undo it (a fast path for full blocks in the store code
+// below once halved absdiff's speed under GCC 12 -O3): after a change, see
+// that the loops still hold packed arithmetic (ADDPD, FADD v.2d) and time
+// them beside the plain loops (docs/performance.md).
 constexpr int kBlockColumnsA = 4;
 constexpr int kBlockColumnsB = 2;
 // Columns of A are swept in chunks of about this size, which stay in the L2

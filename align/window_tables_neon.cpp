@@ -1,0 +1,153 @@
+// Advanced SIMD (AArch64) kernel of the table fill: strips of four window
+// columns along their anti-diagonals in two vectors of two lanes, as the AVX2
+// fill does in one vector of four. Advanced SIMD is part of AArch64, so this
+// file needs no flags of its own. Every add is one IEEE double add (no fused
+// multiply-add: -ffp-contract=off), in the grouping of the scalar recurrence.
+
+#include <arm_neon.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "align/window_tables_paths.h"
+
+namespace {
+
+// Two lanes of a strip step: the value, and the link code of each lane.
+struct Chosen {
+  float64x2_t value;
+  int32x2_t links;
+};
+
+// The recurrence's choice in two lanes, exactly as the scalar branches make
+// it, with compares and bit selects (FMIN returns NaN for a NaN operand and
+// orders -0 below +0, which the scalar choice does not). right < down is down
+// > right, so one compare serves the second choice and its link code. Link
+// codes 1 - loses - (loses & rightWins), the masks being -1 or 0.
+inline Chosen chooseStep(float64x2_t diagonal, float64x2_t down, float64x2_t right) {
+  const uint64x2_t diagonalLoses = vorrq_u64(vcgtq_f64(diagonal, down), vcgtq_f64(diagonal, right));
+  const uint64x2_t rightWins = vcgtq_f64(down, right);
+  const float64x2_t value = vbslq_f64(diagonalLoses, vbslq_f64(rightWins, right, down), diagonal);
+  const uint64x2_t codes = vsubq_u64(vsubq_u64(vdupq_n_u64(kLinkDiagonal), diagonalLoses),
+                                     vandq_u64(diagonalLoses, rightWins));
+  return {value, vmovn_s64(vreinterpretq_s64_u64(codes))};
+}
+
+// A strip of four window columns j0 .. j0 + 3, filled along its
+// anti-diagonals: at step t lane k computes cell (t - k + 1, j0 + k), lanes 0
+// and 1 in the low vector, 2 and 3 in the high one. Every lane's
+// predecessors are then a step old: up is its own previous result, left the
+// previous result of the lane before it (lane 0 reads column j0 - 1 from the
+// table), and the diagonal the left of the previous step. Lanes outside rows 1
+// .. M - 1 compute values that nothing reads; before its first row a lane
+// keeps its row-0 value, which the next lane still needs.
+struct Strip {
+  const double* cost[4];  // cost[k] + r is cost(r, j0 + k)
+  double* acc[4];
+  std::int32_t* links[4];
+  const double* accBefore;  // column j0 - 1 of acc
+};
+
+struct Lanes {
+  float64x2_t low, high;
+};
+
+template <bool kEdge>
+inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, float64x2_t penalty,
+                      Lanes* previous, Lanes* previousLeft) {
+  std::int32_t row[4];
+  for (int k = 0; k < 4; ++k) row[k] = t - k + 1;
+  std::int32_t readRow[4];
+  std::int32_t leftRow = t + 1;
+  for (int k = 0; k < 4; ++k) readRow[k] = row[k];
+  if (kEdge) {
+    // Inactive lanes read a cell that exists; their results are not stored.
+    for (int k = 0; k < 4; ++k) readRow[k] = row[k] < 0 ? 0 : (row[k] >= M ? M - 1 : row[k]);
+    if (leftRow >= M) leftRow = M - 1;
+  }
+  const float64x2_t hereLow =
+      vcombine_f64(vld1_f64(strip.cost[0] + readRow[0]), vld1_f64(strip.cost[1] + readRow[1]));
+  const float64x2_t hereHigh =
+      vcombine_f64(vld1_f64(strip.cost[2] + readRow[2]), vld1_f64(strip.cost[3] + readRow[3]));
+  const Lanes up = *previous;
+  const Lanes left = {vextq_f64(vdupq_n_f64(strip.accBefore[leftRow]), up.low, 1),
+                      vextq_f64(up.low, up.high, 1)};
+  Chosen low = chooseStep(vaddq_f64(previousLeft->low, hereLow),
+                          vaddq_f64(vaddq_f64(up.low, hereLow), penalty),
+                          vaddq_f64(vaddq_f64(penalty, hereLow), left.low));
+  Chosen high = chooseStep(vaddq_f64(previousLeft->high, hereHigh),
+                           vaddq_f64(vaddq_f64(up.high, hereHigh), penalty),
+                           vaddq_f64(vaddq_f64(penalty, hereHigh), left.high));
+  if (!kEdge) {
+    vst1q_lane_f64(strip.acc[0] + row[0], low.value, 0);
+    vst1q_lane_f64(strip.acc[1] + row[1], low.value, 1);
+    vst1q_lane_f64(strip.acc[2] + row[2], high.value, 0);
+    vst1q_lane_f64(strip.acc[3] + row[3], high.value, 1);
+    vst1_lane_s32(strip.links[0] + row[0], low.links, 0);
+    vst1_lane_s32(strip.links[1] + row[1], low.links, 1);
+    vst1_lane_s32(strip.links[2] + row[2], high.links, 0);
+    vst1_lane_s32(strip.links[3] + row[3], high.links, 1);
+  } else {
+    const bool active[4] = {row[0] >= 1 && row[0] < M, row[1] >= 1 && row[1] < M,
+                            row[2] >= 1 && row[2] < M, row[3] >= 1 && row[3] < M};
+    if (active[0]) vst1q_lane_f64(strip.acc[0] + row[0], low.value, 0);
+    if (active[1]) vst1q_lane_f64(strip.acc[1] + row[1], low.value, 1);
+    if (active[2]) vst1q_lane_f64(strip.acc[2] + row[2], high.value, 0);
+    if (active[3]) vst1q_lane_f64(strip.acc[3] + row[3], high.value, 1);
+    if (active[0]) vst1_lane_s32(strip.links[0] + row[0], low.links, 0);
+    if (active[1]) vst1_lane_s32(strip.links[1] + row[1], low.links, 1);
+    if (active[2]) vst1_lane_s32(strip.links[2] + row[2], high.links, 0);
+    if (active[3]) vst1_lane_s32(strip.links[3] + row[3], high.links, 1);
+    // Lanes that have not reached row 1 keep their row-0 value.
+    if (row[0] < 1) low.value = vcopyq_laneq_f64(low.value, 0, up.low, 0);
+    if (row[1] < 1) low.value = vcopyq_laneq_f64(low.value, 1, up.low, 1);
+    if (row[2] < 1) high.value = vcopyq_laneq_f64(high.value, 0, up.high, 0);
+    if (row[3] < 1) high.value = vcopyq_laneq_f64(high.value, 1, up.high, 1);
+  }
+  *previousLeft = left;
+  *previous = {low.value, high.value};
+}
+
+void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
+               std::int32_t j0) {
+  const std::int32_t M = window.M;
+  const std::ptrdiff_t rows = M;
+  Strip strip;
+  for (int k = 0; k < 4; ++k) {
+    strip.cost[k] = windowColumn(window, j0 + k);
+    strip.acc[k] = workspace.acc + (j0 + k) * rows;
+    strip.links[k] = workspace.links + (j0 + k) * rows;
+  }
+  strip.accBefore = workspace.acc + (j0 - 1) * rows;
+
+  const float64x2_t penaltyLanes = vdupq_n_f64(penalty);
+  Lanes previous = {vcombine_f64(vld1_f64(strip.acc[0]), vld1_f64(strip.acc[1])),
+                    vcombine_f64(vld1_f64(strip.acc[2]), vld1_f64(strip.acc[3]))};
+  Lanes previousLeft = {vcombine_f64(vld1_f64(strip.accBefore), vld1_f64(strip.acc[0])),
+                        vcombine_f64(vld1_f64(strip.acc[1]), vld1_f64(strip.acc[2]))};
+  // Steps 0 .. M + 1; in steps 3 .. M - 2 every lane is inside the table.
+  const std::int32_t lastStep = M + 1;
+  const std::int32_t fullBegin = 3;
+  const std::int32_t fullEnd = M - 1;  // exclusive
+  std::int32_t t = 0;
+  for (; t < fullBegin && t <= lastStep; ++t) {
+    stripStep<true>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+  }
+  for (; t < fullEnd; ++t) {
+    stripStep<false>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+  }
+  for (; t <= lastStep; ++t) {
+    stripStep<true>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+  }
+}
+
+}  // namespace
+
+void fillTablesNeon(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
+  fillFirstRowAndColumn(workspace, window, penalty);
+  std::int32_t j0 = 1;
+  if (window.M >= 2) {
+    for (; j0 + 4 <= window.N; j0 += 4) fillStrip(workspace, window, penalty, j0);
+  }
+  fillInteriorColumns(workspace, window, penalty, j0, window.N);
+}
