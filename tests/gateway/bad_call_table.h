@@ -117,15 +117,18 @@ inline bool number(const std::string& text, double* out) {
       return true;
     }
     const std::size_t power = s.find('^');
-    char* end = nullptr;
-    const double base = std::strtod(s.substr(0, power).c_str(), &end);
-    if (s.empty() || *end != '\0') return false;
+    const auto whole = [](const std::string& text, double* out) {
+      char* end = nullptr;
+      *out = std::strtod(text.c_str(), &end);
+      return !text.empty() && *end == '\0';
+    };
+    double base = 0.0, exponent = 0.0;
+    if (!whole(s.substr(0, power), &base)) return false;
     if (power == std::string::npos) {
       *value = sign * base;
       return true;
     }
-    const double exponent = std::strtod(s.substr(power + 1).c_str(), &end);
-    if (*end != '\0') return false;
+    if (!whole(s.substr(power + 1), &exponent)) return false;
     *value = sign * std::pow(base, exponent);
     return true;
   };
