@@ -250,33 +250,15 @@ inline Value parse(const std::string& raw) {
 }
 
 inline ArrayPtr create(const Value& v) {
-  const mxComplexity complexity = v.complex ? mxCOMPLEX : mxREAL;
   if (v.sparse) {
-    return ArrayPtr(mxCreateSparse(v.dims.at(0), v.dims.at(1), 1, complexity));
+    const std::vector<mwIndex> noEntries(v.dims.at(1) + 1, 0);
+    return sparseArray(mxDOUBLE_CLASS, v.complex, v.dims.at(0), v.dims.at(1), 1, noEntries, {});
   }
-  ArrayPtr array;
-  switch (v.classId) {
-    case mxCHAR_CLASS:
-      array.reset(mxCreateCharArray(v.dims.size(), v.dims.data()));
-      return array;
-    case mxCELL_CLASS:
-      array.reset(mxCreateCellArray(v.dims.size(), v.dims.data()));
-      return array;
-    case mxLOGICAL_CLASS:
-      array.reset(mxCreateLogicalArray(v.dims.size(), v.dims.data()));
-      return array;
-    default:
-      array.reset(mxCreateNumericArray(v.dims.size(), v.dims.data(), v.classId, complexity));
-  }
-  // Elements matter only for doubles and singles (a NaN count, a cost);
-  // a huge array of zeros stays untouched.
-  const std::size_t count = std::min(elementCount(v), v.real.size());
-  for (std::size_t k = 0; k < count; ++k) {
-    if (v.real[k] == 0.0) continue;
-    if (v.classId == mxDOUBLE_CLASS) static_cast<double*>(mxGetData(array.get()))[k] = v.real[k];
-    if (v.classId == mxSINGLE_CLASS)
-      static_cast<float*>(mxGetData(array.get()))[k] = static_cast<float>(v.real[k]);
-  }
+  ArrayPtr array = arrayOfClass(v.classId, v.dims, v.complex);
+  // Elements matter only for doubles and singles (a NaN count, a cost); a
+  // huge array of zeros has none listed and stays untouched.
+  if (v.classId == mxDOUBLE_CLASS || v.classId == mxSINGLE_CLASS)
+    fillArray(mxGetData(array.get()), v.classId, v.real);
   return array;
 }
 
