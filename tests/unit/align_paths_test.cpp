@@ -661,7 +661,8 @@ TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
           EXPECT_EQ(bits(got.totals[x]), bits(exact[x])) << "shift " << x;
         }
       }
-      for (const auto& [seeds, span] : searchParameters(c.N)) {
+      for (const std::pair<int, int>& parameters : searchParameters(c.N)) {
+        const int seeds = parameters.first, span = parameters.second;
         SCOPED_TRACE("seeds " + std::to_string(seeds) + " span " + std::to_string(span));
         expectCyclicAlignLikePlain(cost, 0.0, c.M, c.N, seeds, span);
       }
