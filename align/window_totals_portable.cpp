@@ -19,6 +19,16 @@
 #define RINGMATCH_VECTORISE_LANES
 #endif
 
+// GCC vectorises the lanes' loops only when it knows that the rows they read
+// and write do not overlap. Clang vectorises them without being told, and
+// Clang 14 miscompiles them with __restrict once they are inlined (a group of
+// lone shifts then reads the costs of shifts 0 .. 7).
+#if defined(__GNUC__) && !defined(__clang__)
+#define RINGMATCH_RESTRICT __restrict
+#else
+#define RINGMATCH_RESTRICT
+#endif
+
 namespace {
 
 constexpr int kLanes = kPortableLanesPerGroup;
@@ -39,10 +49,12 @@ inline double chooseValue(double diagonal, double down, double right) {
 // up = acc(i - 1, j), left = acc(i, j - 1) and cost(i, j) of each lane; with
 // kRowMin, rowMin takes the smaller of itself and out.
 template <bool kNeverNaN, bool kRowMin, bool kGather>
-inline void cellOfLanes(const double* __restrict row, const std::ptrdiff_t* __restrict at,
-                        std::int32_t j, const double* __restrict upLeft,
-                        const double* __restrict up, const double* __restrict left,
-                        double* __restrict out, double* __restrict rowMin, double penalty) {
+inline void cellOfLanes(const double* RINGMATCH_RESTRICT row,
+                        const std::ptrdiff_t* RINGMATCH_RESTRICT at, std::int32_t j,
+                        const double* RINGMATCH_RESTRICT upLeft,
+                        const double* RINGMATCH_RESTRICT up, const double* RINGMATCH_RESTRICT left,
+                        double* RINGMATCH_RESTRICT out, double* RINGMATCH_RESTRICT rowMin,
+                        double penalty) {
   RINGMATCH_VECTORISE_LANES
   for (int l = 0; l < kLanes; ++l) {
     const double here = kGather ? row[at[l] + j] : row[l + j];
@@ -58,8 +70,9 @@ inline void cellOfLanes(const double* __restrict row, const std::ptrdiff_t* __re
 // First row: out = (left + cost) + penalty; first column: out = (cost + up) +
 // penalty.
 template <bool kGather>
-inline void firstRowOfLanes(const double* __restrict row, const std::ptrdiff_t* __restrict at,
-                            std::int32_t j, const double* __restrict left, double* __restrict out,
+inline void firstRowOfLanes(const double* RINGMATCH_RESTRICT row,
+                            const std::ptrdiff_t* RINGMATCH_RESTRICT at, std::int32_t j,
+                            const double* RINGMATCH_RESTRICT left, double* RINGMATCH_RESTRICT out,
                             double penalty) {
   RINGMATCH_VECTORISE_LANES
   for (int l = 0; l < kLanes; ++l) {
@@ -68,8 +81,9 @@ inline void firstRowOfLanes(const double* __restrict row, const std::ptrdiff_t* 
 }
 
 template <bool kGather>
-inline void firstColumnOfLanes(const double* __restrict row, const std::ptrdiff_t* __restrict at,
-                               const double* __restrict up, double* __restrict out,
+inline void firstColumnOfLanes(const double* RINGMATCH_RESTRICT row,
+                               const std::ptrdiff_t* RINGMATCH_RESTRICT at,
+                               const double* RINGMATCH_RESTRICT up, double* RINGMATCH_RESTRICT out,
                                double penalty) {
   RINGMATCH_VECTORISE_LANES
   for (int l = 0; l < kLanes; ++l) out[l] = ((kGather ? row[at[l]] : row[l]) + up[l]) + penalty;

@@ -98,6 +98,32 @@ void expectSame(const Result& fast, const Result& plain, bool tables) {
   EXPECT_EQ(linksDiffer, 0u);
 }
 
+// warpAlign on the path forced now against the plain definition, tables
+// included; returns what the path gave.
+Result expectWarpAlignLikePlain(const std::vector<double>& cost, double penalty, int M, int N) {
+  const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return warpAlign(w, m, t, cost.data(), penalty, M, N);
+  });
+  const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return plain::warpAlign(w, m, t, cost.data(), penalty, M, N);
+  });
+  expectSame(fast, plain, true);
+  return fast;
+}
+
+// cyclicAlign on the path forced now against the plain search.
+Result expectCyclicAlignLikePlain(const std::vector<double>& cost, double penalty, int M, int N,
+                                  int seeds, int span) {
+  const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
+  });
+  const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
+  });
+  expectSame(fast, plain, false);
+  return fast;
+}
+
 // Cost flavours: each stresses another part of the recurrence.
 enum class Flavour { kUniform, kTies, kSignedZeros, kSpecial, kAbort, kNegative, kShaped };
 
@@ -234,15 +260,7 @@ TEST_F(AlignPaths, WarpAlignMatchesThePlainFill) {
           SCOPED_TRACE(std::string(kernelPathName(path)) + " " + flavourName(flavour) + " " +
                        std::to_string(M) + "x" + std::to_string(N) + " penalty " +
                        std::to_string(penalty));
-          const Result fast =
-              run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                return warpAlign(w, m, t, cost.data(), penalty, M, N);
-              });
-          const Result plain =
-              run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                return plain::warpAlign(w, m, t, cost.data(), penalty, M, N);
-              });
-          expectSame(fast, plain, true);
+          expectWarpAlignLikePlain(cost, penalty, M, N);
         }
       }
     }
@@ -273,15 +291,44 @@ TEST_F(AlignPaths, CyclicAlignMatchesThePlainSearch) {
                        std::to_string(M) + "x" + std::to_string(N) + " seeds " +
                        std::to_string(seeds) + " span " + std::to_string(span) + " penalty " +
                        std::to_string(penalty));
-          const Result fast =
-              run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                return cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
-              });
-          const Result plain =
-              run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
-              });
-          expectSame(fast, plain, false);
+          expectCyclicAlignLikePlain(cost, penalty, M, N, seeds, span);
+        }
+      }
+    }
+  }
+}
+
+// Many rows past one block of 64 columns: the AVX2 totals kernel takes its
+// rolling rows from the workspace once it has
+// avx2TotalsScratchDoubles(N) of them, that is from a number of rows on; one
+// row fewer falls back to the portable kernel. Both sides of that line, for
+// N just past 64, at 70 and past 128.
+TEST_F(AlignPaths, SearchOnManyRowsEitherSideOfTheVectorKernelsScratch) {
+  std::mt19937_64 rng(4096);
+  std::vector<Shape> shapes;
+  for (int N : {65, 70, 129}) {
+    // The search's scratch is the workspace's acc past N doubles.
+    const int rows = static_cast<int>(1 + (avx2TotalsScratchDoubles(N) + N - 1) / N);
+    ASSERT_GE(static_cast<std::size_t>(rows - 1) * N, avx2TotalsScratchDoubles(N));
+    ASSERT_LT(static_cast<std::size_t>(rows - 2) * N, avx2TotalsScratchDoubles(N));
+    shapes.push_back({rows - 1, N});
+    shapes.push_back({rows, N});
+  }
+  shapes.push_back({90, 66});
+  for (KernelPath path : availablePaths()) {
+    forceKernelPath(path);
+    for (Flavour flavour :
+         {Flavour::kUniform, Flavour::kTies, Flavour::kSpecial, Flavour::kShaped}) {
+      for (const Shape& shape : shapes) {
+        const int M = shape.M, N = shape.N;
+        for (const auto& [seeds, span] :
+             std::vector<std::pair<int, int>>{{N, 1}, {3, 3}, {N / 2, 2}}) {
+          const std::vector<double> cost = makeCost(flavour, M, N, rng);
+          const double penalty = makePenalty(flavour, rng);
+          SCOPED_TRACE(std::string(kernelPathName(path)) + " " + flavourName(flavour) + " " +
+                       std::to_string(M) + "x" + std::to_string(N) + " seeds " +
+                       std::to_string(seeds) + " span " + std::to_string(span));
+          expectCyclicAlignLikePlain(cost, penalty, M, N, seeds, span);
         }
       }
     }
@@ -304,13 +351,7 @@ TEST_F(AlignPaths, PeriodicCostTiesGoToTheFirstEvaluated) {
       const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE(std::string(kernelPathName(path)) + " seeds " + std::to_string(seeds) +
                    " span " + std::to_string(span));
-      const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-        return cyclicAlign(w, m, t, cost.data(), 0.5, M, N, seeds, span);
-      });
-      const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-        return plain::cyclicAlign(w, m, t, cost.data(), 0.5, M, N, seeds, span);
-      });
-      expectSame(fast, plain, false);
+      expectCyclicAlignLikePlain(cost, 0.5, M, N, seeds, span);
     }
   }
 }
@@ -339,15 +380,7 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
                            std::to_string(N) + " sign " + std::to_string(sign) + " at " +
                            std::to_string(at) + " spoiler " + std::to_string(spoiler) +
                            " penalty " + std::to_string(penalty));
-              const Result fast =
-                  run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                    return cyclicAlign(w, m, t, cost.data(), penalty, M, N, N, 1);
-                  });
-              const Result plain =
-                  run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                    return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, N, 1);
-                  });
-              expectSame(fast, plain, false);
+              expectCyclicAlignLikePlain(cost, penalty, M, N, N, 1);
             }
           }
         }
@@ -404,13 +437,7 @@ TEST_F(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
     for (const std::pair<int, int>& parameters : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
       const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE(kernelPathName(path));
-      const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-        return cyclicAlign(w, m, t, cost.data(), 0.0, M, N, seeds, span);
-      });
-      const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-        return plain::cyclicAlign(w, m, t, cost.data(), 0.0, M, N, seeds, span);
-      });
-      expectSame(fast, plain, false);
+      const Result fast = expectCyclicAlignLikePlain(cost, 0.0, M, N, seeds, span);
       EXPECT_EQ(fast.match, Ints(M, 4 * N));
       EXPECT_GE(fast.total, 1e8);
     }
@@ -590,14 +617,8 @@ TEST_F(SearchPruning, NoWindowStopsWhereATotalCouldPrint) {
     forceKernelPath(path);
     SCOPED_TRACE(kernelPathName(path));
     EXPECT_EQ(windowTotalsOf(path, cost, M, N, 0.5, allShifts(N)).stopped, 0);
-    const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-      return cyclicAlign(w, m, t, cost.data(), 0.5, M, N, N, 1);
-    });
-    const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-      return plain::cyclicAlign(w, m, t, cost.data(), 0.5, M, N, N, 1);
-    });
-    expectSame(fast, plain, false);
-    EXPECT_NE(plain.printed.find("Terminate"), std::string::npos);
+    const Result fast = expectCyclicAlignLikePlain(cost, 0.5, M, N, N, 1);
+    EXPECT_NE(fast.printed.find("Terminate"), std::string::npos);
   }
 }
 
@@ -640,17 +661,10 @@ TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
           EXPECT_EQ(bits(got.totals[x]), bits(exact[x])) << "shift " << x;
         }
       }
-      for (const auto& [seeds, span] : searchParameters(c.N)) {
+      for (const std::pair<int, int>& parameters : searchParameters(c.N)) {
+        const int seeds = parameters.first, span = parameters.second;
         SCOPED_TRACE("seeds " + std::to_string(seeds) + " span " + std::to_string(span));
-        const Result fast =
-            run(cost.size(), c.M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-              return cyclicAlign(w, m, t, cost.data(), 0.0, c.M, c.N, seeds, span);
-            });
-        const Result plain =
-            run(cost.size(), c.M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-              return plain::cyclicAlign(w, m, t, cost.data(), 0.0, c.M, c.N, seeds, span);
-            });
-        expectSame(fast, plain, false);
+        expectCyclicAlignLikePlain(cost, 0.0, c.M, c.N, seeds, span);
       }
     }
   }
