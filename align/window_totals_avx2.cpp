@@ -71,19 +71,14 @@ inline const double* rowOf(const DoubledRows& rows, std::int32_t i) {
   return rows.data + static_cast<std::ptrdiff_t>(i) * 2 * rows.N;
 }
 
-// The costs of row i of slot g into column slot g of costs: a copy for
-// consecutive shifts, else four loads of four columns and a transpose. The
+// The costs of row i of slot g, whose shifts are not consecutive, into
+// column slot g of costs: four loads of four columns and a transpose. The
 // last loads may reach column 2N + 1, which the padding of the doubled rows
 // covers; columns past N - 1 are never read.
 inline void costRowOfSlot(const DoubledRows& rows, const Slot& slot, std::int32_t i, int g,
                           __m256d* costs) {
   const double* row = rowOf(rows, i);
   const std::int32_t N = rows.N;
-  if (slot.consecutive) {
-    const double* a = row + slot.shifts[0];
-    for (std::int32_t j = 0; j < N; ++j) costs[j * kSlots + g] = _mm256_loadu_pd(a + j);
-    return;
-  }
   const double* a = row + slot.shifts[0];
   const double* b = row + slot.shifts[1];
   const double* c = row + slot.shifts[2];
