@@ -8,6 +8,8 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Seen by the tests that start processes of their own (the bad-call runner).
+export JOBS
 CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave

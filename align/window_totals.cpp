@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "align/recurrence.h"
 #include "align/window_totals_paths.h"
@@ -88,19 +93,41 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN, doub
   if (!neverNaN || !(penalty >= 0.0)) return false;
   if (M > (1 << 24) || static_cast<std::int64_t>(M) + N > (1 << 25)) return false;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  // No cost is NaN here (neverNaN), so all are >= 0 when the smallest is.
   double largest = 0.0;
-  bool nonNegative = true;
+  double smallestOfAll = 0.0;
   for (std::int32_t i = 0; i < M; ++i) {
     const double* row = rows.data + i * stride;
     double smallest = row[0];
-    for (std::int32_t j = 0; j < N; ++j) {
-      nonNegative &= row[j] >= 0.0;
-      largest = row[j] > largest ? row[j] : largest;
+    double rowLargest = row[0];
+    std::int32_t j = 0;
+#if defined(__SSE2__)
+    // No cost is NaN, so min and max are the comparisons below.
+    __m128d low = _mm_set1_pd(row[0]), high = low, low2 = low, high2 = low;
+    for (; j + 4 <= N; j += 4) {
+      const __m128d value = _mm_loadu_pd(row + j), value2 = _mm_loadu_pd(row + j + 2);
+      low = _mm_min_pd(low, value);
+      high = _mm_max_pd(high, value);
+      low2 = _mm_min_pd(low2, value2);
+      high2 = _mm_max_pd(high2, value2);
+    }
+    low = _mm_min_pd(low, low2);
+    high = _mm_max_pd(high, high2);
+    double lows[2], highs[2];
+    _mm_storeu_pd(lows, low);
+    _mm_storeu_pd(highs, high);
+    smallest = lows[0] < lows[1] ? lows[0] : lows[1];
+    rowLargest = highs[0] > highs[1] ? highs[0] : highs[1];
+#endif
+    for (; j < N; ++j) {
       smallest = row[j] < smallest ? row[j] : smallest;
+      rowLargest = row[j] > rowLargest ? row[j] : rowLargest;
     }
     rowMins[i] = smallest;
+    largest = rowLargest > largest ? rowLargest : largest;
+    smallestOfAll = smallest < smallestOfAll ? smallest : smallestOfAll;
   }
-  if (!nonNegative) return false;
+  if (!(smallestOfAll >= 0.0)) return false;
   const double cells = static_cast<double>(static_cast<std::int64_t>(M) + N - 1);
   return cells * (largest + penalty) <= 4e7;
 }
@@ -122,27 +149,60 @@ std::int32_t lineStep(std::int32_t i, std::int32_t j, std::int32_t M, std::int32
   return down <= right ? kLinkDown : kLinkRight;
 }
 
-// For every shift x, the cost of the line path of its window, each step
-// added with the recurrence's own candidate sum. The recurrence takes the
-// least candidate at every cell, and rounded addition is monotone in each
-// operand, so this is never below the window's total as the recurrence
-// computes it: an upper bound, and a guess of which windows are cheap. All
-// shifts at once, one step at a time, so that the loop over shifts runs in
-// vector lanes.
-void linePathTotals(const DoubledRows& rows, double penalty, double* out) {
+// For every needed shift x, the cost of the line path of its window, each
+// step added with the recurrence's own candidate sum. The recurrence takes
+// the least candidate at every cell, and rounded addition is monotone in
+// each operand, so this is never below the window's total as the recurrence
+// computes it: an upper bound, and a guess of which windows are cheap. Many
+// shifts are taken all at once, one step at a time, so that the loop over
+// shifts runs in vector lanes; a few, one by one.
+void linePathTotals(const DoubledRows& rows, double penalty, const std::int32_t* needed,
+                    double* out) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  for (std::int32_t x = 0; x < N; ++x) out[x] = rows.data[x];
-  std::int32_t i = 0, j = 0;
-  while (i < M - 1 || j < N - 1) {
+  std::vector<std::ptrdiff_t> offsets;
+  std::vector<std::int32_t> steps;
+  offsets.reserve(static_cast<std::size_t>(M) + N);
+  steps.reserve(static_cast<std::size_t>(M) + N);
+  for (std::int32_t i = 0, j = 0; i < M - 1 || j < N - 1;) {
     const std::int32_t step = lineStep(i, j, M, N);
     if (step != kLinkRight) ++i;
     if (step != kLinkDown) ++j;
-    const double* c = rows.data + i * stride + j;
-    if (step == kLinkDiagonal) {
+    offsets.push_back(i * stride + j);
+    steps.push_back(step);
+  }
+  std::int32_t count = 0;
+  for (std::int32_t x = 0; x < N; ++x) count += needed[x] != 0;
+  if (count < N / 2) {
+    // Few shifts: one step at a time over the list of them, so that their
+    // chains of adds overlap.
+    std::vector<std::int32_t> list;
+    for (std::int32_t x = 0; x < N; ++x)
+      if (needed[x]) list.push_back(x);
+    std::vector<double> totals(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) totals[k] = rows.data[list[k]];
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+      const double* c = rows.data + offsets[k];
+      if (steps[k] == kLinkDiagonal) {
+        for (std::size_t s = 0; s < list.size(); ++s) totals[s] = totals[s] + c[list[s]];
+      } else if (steps[k] == kLinkDown) {
+        for (std::size_t s = 0; s < list.size(); ++s)
+          totals[s] = (totals[s] + c[list[s]]) + penalty;
+      } else {
+        for (std::size_t s = 0; s < list.size(); ++s)
+          totals[s] = (penalty + c[list[s]]) + totals[s];
+      }
+    }
+    for (std::size_t k = 0; k < list.size(); ++k) out[list[k]] = totals[k];
+    return;
+  }
+  for (std::int32_t x = 0; x < N; ++x) out[x] = rows.data[x];
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const double* c = rows.data + offsets[k];
+    if (steps[k] == kLinkDiagonal) {
       for (std::int32_t x = 0; x < N; ++x) out[x] = out[x] + c[x];
-    } else if (step == kLinkDown) {
+    } else if (steps[k] == kLinkDown) {
       for (std::int32_t x = 0; x < N; ++x) out[x] = (out[x] + c[x]) + penalty;
     } else {
       for (std::int32_t x = 0; x < N; ++x) out[x] = (penalty + c[x]) + out[x];
@@ -150,10 +210,93 @@ void linePathTotals(const DoubledRows& rows, double penalty, double* out) {
   }
 }
 
+// The total of the window of shift x over the paths that stay within a band
+// of kBandHalfWidth columns (at least) around the line from (0, 0) to
+// (M - 1, N - 1): the recurrence with the cells outside the band taken as
+// +Inf. Every candidate is then at least the one of the whole recurrence
+// (rounding is monotone), so this is an upper bound of the window's total,
+// and a close one when the best path runs near the line. Requires costs that
+// are never NaN, finite and >= 0.
+constexpr std::int32_t kBandHalfWidth = 8;
+constexpr int kBandedGuesses = 4;
+
+// Four shifts at once, their rolling rows interleaved (rollingRows holds
+// 4 N doubles), so that their chains of adds overlap.
+void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shifts,
+                double* rollingRows, double* out) {
+  constexpr int K = kBandedGuesses;
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  const double inf = std::numeric_limits<double>::infinity();
+  // Wide enough that consecutive rows' bands overlap.
+  const std::int64_t steep = M > 1 ? (static_cast<std::int64_t>(N) + M - 2) / (M - 1) : N;
+  const std::int64_t halfWidth = std::max<std::int64_t>(kBandHalfWidth, steep + 1);
+  const auto center = [&](std::int32_t i) {
+    return M > 1 ? (static_cast<std::int64_t>(i) * (N - 1) + (M - 1) / 2) / (M - 1) : 0;
+  };
+  const auto low = [&](std::int32_t i) {
+    return static_cast<std::int32_t>(std::max<std::int64_t>(0, center(i) - halfWidth));
+  };
+  const auto high = [&](std::int32_t i) {
+    return static_cast<std::int32_t>(M == 1 ? N - 1
+                                            : std::min<std::int64_t>(N - 1, center(i) + halfWidth));
+  };
+  const double* cost[K];
+  for (int k = 0; k < K; ++k) cost[k] = rows.data + shifts[k];
+  double* acc = rollingRows;
+  std::fill(acc, acc + static_cast<std::size_t>(K) * N, inf);
+  double left[K], upLeft[K];
+  for (int k = 0; k < K; ++k) {
+    left[k] = cost[k][0];
+    acc[k] = left[k];
+  }
+  for (std::int32_t j = 1; j <= high(0); ++j) {
+    for (int k = 0; k < K; ++k) {
+      left[k] = (left[k] + cost[k][j]) + penalty;
+      acc[j * K + k] = left[k];
+    }
+  }
+  for (std::int32_t i = 1; i < M; ++i) {
+    const std::ptrdiff_t rowStart = i * stride;
+    const std::int32_t lo = low(i), hi = high(i);
+    // Cells of the row above left of this band are not reachable from here.
+    for (int k = 0; k < K; ++k) {
+      upLeft[k] = lo > 0 ? acc[(lo - 1) * K + k] : inf;
+      left[k] = inf;
+    }
+    for (std::int32_t j = low(i - 1); j < lo; ++j)
+      for (int k = 0; k < K; ++k) acc[j * K + k] = inf;
+    std::int32_t j = lo;
+    if (lo == 0) {
+      for (int k = 0; k < K; ++k) {
+        upLeft[k] = acc[k];
+        left[k] = (cost[k][rowStart] + upLeft[k]) + penalty;
+        acc[k] = left[k];
+      }
+      j = 1;
+    }
+    for (; j <= hi; ++j) {
+      for (int k = 0; k < K; ++k) {
+        const double here = cost[k][rowStart + j];
+        const double up = acc[j * K + k];
+        const double diagonal = upLeft[k] + here;
+        const double down = (up + here) + penalty;
+        const double right = (penalty + here) + left[k];
+        left[k] = chooseValueNeverNaN(diagonal, down, right);
+        acc[j * K + k] = left[k];
+        upLeft[k] = up;
+      }
+    }
+  }
+  for (int k = 0; k < K; ++k) out[k] = acc[(N - 1) * K + k];
+}
+
 // The needed shifts in groups of lanesPerGroup lanes, likely cheapest group
-// first: runs of consecutive shifts (cyclically) in whole groups, the shifts
-// left over packed together by their guessed cost, the last group filled up
-// with repeats of its first shift.
+// first: runs of consecutive shifts (cyclically) in groups of consecutive
+// shifts, lone shifts packed together by their guessed cost, the last group
+// filled up with repeats of its first shift. A lane may hold a shift that is
+// not needed.
 std::vector<std::int32_t> laneGroups(const std::int32_t* needed, std::int32_t N, int lanesPerGroup,
                                      const double* guess) {
   std::vector<std::int32_t> lanes;
@@ -171,6 +314,16 @@ std::vector<std::int32_t> laneGroups(const std::int32_t* needed, std::int32_t N,
         break;
       }
     }
+    // A run of two or more is covered by groups of four consecutive shifts
+    // x .. x + 3 with x <= N - 4, which load their costs most cheaply; they
+    // may overlap, or take shifts that are not needed. A lone shift goes
+    // with the other lone ones.
+    const auto cover = [&](std::int32_t first, std::int32_t last) {
+      for (std::int32_t x = first; x <= last; x += lanesPerGroup) {
+        const std::int32_t from = x < N - lanesPerGroup ? x : N - lanesPerGroup;
+        for (int l = 0; l < lanesPerGroup; ++l) lanes.push_back(from + l);
+      }
+    };
     std::int32_t offset = 0;
     while (offset < N) {
       const std::int32_t x = (start + offset) % N;
@@ -180,11 +333,14 @@ std::vector<std::int32_t> laneGroups(const std::int32_t* needed, std::int32_t N,
       }
       std::int32_t run = 0;
       while (offset + run < N && needed[(start + offset + run) % N]) ++run;
-      std::int32_t taken = 0;
-      for (; run - taken >= lanesPerGroup; taken += lanesPerGroup) {
-        for (int l = 0; l < lanesPerGroup; ++l) lanes.push_back((x + taken + l) % N);
+      if (run == 1 || N < lanesPerGroup) {
+        for (std::int32_t k = 0; k < run; ++k) loose.push_back((x + k) % N);
+      } else if (x + run <= N) {
+        cover(x, x + run - 1);
+      } else {
+        cover(x, N - 1);
+        cover(0, x + run - 1 - N);
       }
-      for (; taken < run; ++taken) loose.push_back((x + taken) % N);
       offset += run;
     }
     std::stable_sort(loose.begin(), loose.end(),
@@ -196,15 +352,17 @@ std::vector<std::int32_t> laneGroups(const std::int32_t* needed, std::int32_t N,
       lanes.push_back(at < loose.size() ? loose[at] : loose[k]);
     }
   }
-  // Groups ordered by the guess of their cheapest lane.
+  // Groups ordered by the guess of their cheapest needed lane.
   const std::size_t groups = lanes.size() / static_cast<std::size_t>(lanesPerGroup);
   std::vector<double> key(groups);
   std::vector<std::size_t> order(groups);
   for (std::size_t g = 0; g < groups; ++g) {
-    double best = guess[lanes[g * lanesPerGroup]];
-    for (int l = 1; l < lanesPerGroup; ++l) {
-      const double value = guess[lanes[g * lanesPerGroup + l]];
-      best = value < best ? value : best;
+    bool any = false;
+    double best = 0.0;
+    for (int l = 0; l < lanesPerGroup; ++l) {
+      const std::int32_t x = lanes[g * lanesPerGroup + l];
+      if (needed[x] && (!any || guess[x] < best)) best = guess[x];
+      any = any || needed[x];
     }
     key[g] = best;
     order[g] = g;
@@ -230,19 +388,32 @@ void windowTotalsScalar(const DoubledRows& rows, double penalty, bool candidates
     laneTotals[g] = windowTotalOfShiftOn(rows, penalty, candidatesNeverNaN, laneShifts[g], scratch,
                                          *pruning, &stopped);
     groupStopped[g] = stopped ? 1 : 0;
-    if (!stopped) tightenPruning(pruning, laneTotals[g]);
+    if (!stopped) tightenPruning(pruning, laneShifts[g], laneTotals[g]);
   }
 }
 
 bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty) {
-  // Bitwise and, not &&: no branch per cell.
-  bool allAtLeastZero = penalty >= 0.0;
-  bool allAtMostZero = penalty <= 0.0;
-  for (std::size_t c = 0; c < cells; ++c) {
-    allAtLeastZero &= cost[c] >= 0.0;
-    allAtMostZero &= cost[c] <= 0.0;
+  // Without a branch per cell. A NaN is neither >= 0 nor <= 0.
+  bool notAtLeastZero = false;
+  bool notAtMostZero = false;
+  std::size_t c = 0;
+#if defined(__SSE2__)
+  // Compilers leave the loop below scalar; SSE2 is in every x86-64 CPU.
+  const __m128d zero = _mm_setzero_pd();
+  __m128d below = zero, above = zero;
+  for (; c + 2 <= cells; c += 2) {
+    const __m128d value = _mm_loadu_pd(cost + c);
+    below = _mm_or_pd(below, _mm_cmpnge_pd(value, zero));
+    above = _mm_or_pd(above, _mm_cmpnle_pd(value, zero));
   }
-  return allAtLeastZero || allAtMostZero;
+  notAtLeastZero = _mm_movemask_pd(below) != 0;
+  notAtMostZero = _mm_movemask_pd(above) != 0;
+#endif
+  for (; c < cells; ++c) {
+    notAtLeastZero |= !(cost[c] >= 0.0);
+    notAtMostZero |= !(cost[c] <= 0.0);
+  }
+  return (!notAtLeastZero && penalty >= 0.0) || (!notAtMostZero && penalty <= 0.0);
 }
 
 std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
@@ -251,7 +422,7 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   std::vector<double> laterRows(static_cast<std::size_t>(M));
-  TotalsPruning pruning{nullptr, 0.0};
+  TotalsPruning pruning{nullptr, 0.0, needed};
   std::vector<double> guess(static_cast<std::size_t>(N), 0.0);
   if (searchMayPrune(rows, penalty, neverNaN, laterRows.data())) {
     // laterRows holds the row minima until now.
@@ -261,16 +432,25 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
       laterRows[i] = sum;
       sum = rowMin + sum;
     }
-    linePathTotals(rows, penalty, guess.data());
-    double bound = guess[0];
-    bool any = false;
-    for (std::int32_t x = 0; x < N; ++x) {
-      if (needed[x] && (!any || guess[x] < bound)) {
-        bound = guess[x];
-        any = true;
-      }
+    linePathTotals(rows, penalty, needed, guess.data());
+    // A tighter bound from the band around the line of the few shifts
+    // guessed cheapest, so that the first groups can stop too.
+    std::vector<std::int32_t> cheapest;
+    for (std::int32_t x = 0; x < N; ++x)
+      if (needed[x]) cheapest.push_back(x);
+    const std::size_t tried = std::min<std::size_t>(cheapest.size(), kBandedGuesses);
+    std::partial_sort(cheapest.begin(), cheapest.begin() + tried, cheapest.end(),
+                      [&](std::int32_t a, std::int32_t b) { return guess[a] < guess[b]; });
+    double bound = guess[cheapest[0]];
+    if (scratchDoubles >= static_cast<std::size_t>(kBandedGuesses) * N) {
+      std::int32_t shifts[kBandedGuesses];
+      double banded[kBandedGuesses];
+      for (int k = 0; k < kBandedGuesses; ++k)
+        shifts[k] = cheapest[static_cast<std::size_t>(k) < tried ? k : 0];
+      bandTotals(rows, penalty, shifts, scratch, banded);
+      for (int k = 0; k < kBandedGuesses; ++k) bound = banded[k] < bound ? banded[k] : bound;
     }
-    pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound)};
+    pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound), needed};
   }
 
   // The path's kernel, else the portable one of eight lanes; one lane when
@@ -278,7 +458,7 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   KernelPath kernel = KernelPath::kScalar;
   int lanesPerGroup = M >= 2 ? kPortableLanesPerGroup : kScalarLanesPerGroup;
 #if defined(RINGMATCH_HAVE_AVX2)
-  if (path == KernelPath::kAvx2 && scratchDoubles >= avx2TotalsScratchDoubles(N, 1)) {
+  if (path == KernelPath::kAvx2 && scratchDoubles >= avx2TotalsScratchDoubles(N)) {
     kernel = KernelPath::kAvx2;
     lanesPerGroup = kAvx2LanesPerGroup;
   }
@@ -323,15 +503,20 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
     windowTotalsScalar(rows, penalty, neverNaN, lanes.data(), groupCount, &pruning,
                        laneTotals.data(), groupStopped.data(), scratch);
   }
+  // A shift in two groups (the overlap of a run) keeps its exact total
+  // when one of them stopped.
+  std::vector<std::uint8_t> exact(static_cast<std::size_t>(N), 0);
   std::int32_t stoppedWindows = 0;
   for (std::int32_t g = 0; g < groupCount; ++g) {
     for (int l = 0; l < lanesPerGroup; ++l) {
-      const std::size_t k = static_cast<std::size_t>(g) * lanesPerGroup + l;
-      // A repeat of the group's first shift only fills its lane.
-      if (l > 0 && lanes[k] == lanes[k - l]) continue;
-      totals[lanes[k]] = laneTotals[k];
-      stoppedWindows += groupStopped[g];
+      const std::int32_t x = lanes[static_cast<std::size_t>(g) * lanesPerGroup + l];
+      if (!needed[x] || exact[x]) continue;
+      if (!groupStopped[g]) {
+        exact[x] = 1;
+      }
+      totals[x] = laneTotals[static_cast<std::size_t>(g) * lanesPerGroup + l];
     }
   }
+  for (std::int32_t x = 0; x < N; ++x) stoppedWindows += needed[x] && !exact[x];
   return stoppedWindows;
 }

@@ -14,19 +14,6 @@
 
 namespace {
 
-// Columns per block of the sweep: 64 columns of four groups keep the rolling
-// row at 8 KiB.
-constexpr std::int32_t kBlockColumns = 64;
-
-// One block's rolling row, and when N > blockColumns the edge column of M
-// rows, four doubles per group each.
-std::size_t blockScratchDoubles(std::int32_t M, std::int32_t N, int groupCount,
-                                std::int32_t blockColumns) {
-  const std::size_t columns = static_cast<std::size_t>(N > blockColumns ? blockColumns : N);
-  const std::size_t edge = N > blockColumns ? static_cast<std::size_t>(M) : 0;
-  return (columns + edge) * 4 * static_cast<std::size_t>(groupCount);
-}
-
 // The recurrence's choice in four lanes, exactly as the scalar branches make
 // it (see window_tables_avx2.cpp, which also returns the link codes).
 inline __m256d chooseStep(__m256d diagonal, __m256d down, __m256d right) {
@@ -61,160 +48,383 @@ inline __m256d chooseValue(__m256d diagonal, __m256d down, __m256d right) {
   return chooseStep(diagonal, down, right);
 }
 
-// The rows of G groups of four consecutive shifts at once, swept in blocks of
-// at most blockColumns columns so that the rolling row of a block (the
-// previous row's acc, G vectors per column) stays in the first-level cache.
-// Between blocks, edge carries the last column of the block before: acc(i,
-// b0 - 1) for every row i. The chain through acc(i, j - 1) is one add and the
-// choice; the G independent groups keep the pipes busy meanwhile.
-template <int G, bool kNeverNaN>
-void windowTotalsOfGroups(const DoubledRows& rows, double penalty, const std::int32_t* firstShifts,
-                          double* const* totals, double* scratch, std::int32_t blockColumns) {
-  const std::int32_t M = rows.M;
-  const std::int32_t N = rows.N;
-  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  const __m256d penaltyLanes = _mm256_set1_pd(penalty);
-  const bool blocked = N > blockColumns;
-  __m256d* acc = reinterpret_cast<__m256d*>(scratch);
-  __m256d* edge = acc + static_cast<std::ptrdiff_t>(blockColumns) * G;  // M * G, when blocked
-  const double* cost[G];
-  forEachGroup<G>([&](int g) { cost[g] = rows.data + firstShifts[g]; });
+// The sweep runs up to kAvx2MaxGroups groups of four lanes at once, each in
+// a slot at its own row; a slot whose group is done or stopped takes the next
+// group at once. The slots' rolling rows are interleaved, acc(row - 1, j) of
+// slot g at acc[j * kSlots + g], and so is the first row's costs of a group
+// whose shifts are not consecutive. The active slots are
+// kept at positions 0 .. count - 1, so that every access is one base, one
+// index and a constant: the loop is bound by how many instructions the core
+// issues, not by its arithmetic.
+constexpr int kSlots = kAvx2MaxGroups;
 
-  for (std::int32_t b0 = 0; b0 < N; b0 += blockColumns) {
-    const std::int32_t b1 = N - b0 > blockColumns ? b0 + blockColumns : N;
-    const std::int32_t jBegin = b0 == 0 ? 1 : b0;
-    __m256d left[G];
-    __m256d upLeft[G];
-    __m256d edgeAbove[G];  // acc(i - 1, b0 - 1)
-    forEachGroup<G>([&](int g) {
-      // Each row sets upLeft before its cells read it; the zeros only quiet
-      // the compiler's flow analysis.
-      upLeft[g] = _mm256_setzero_pd();
-      edgeAbove[g] = _mm256_setzero_pd();
-      if (b0 == 0) {
-        left[g] = _mm256_loadu_pd(cost[g]);
-        acc[g] = left[g];
-      } else {
-        left[g] = edge[g];
-        edgeAbove[g] = left[g];
-      }
-    });
-    for (std::int32_t j = jBegin; j < b1; ++j) {
-      __m256d* accColumn = acc + static_cast<std::ptrdiff_t>(j - b0) * G;
-      forEachGroup<G>([&](int g) {
-        left[g] = _mm256_add_pd(_mm256_add_pd(left[g], _mm256_loadu_pd(cost[g] + j)), penaltyLanes);
-        accColumn[g] = left[g];
-      });
-    }
-    if (blocked) forEachGroup<G>([&](int g) { edge[g] = left[g]; });
-    for (std::int32_t i = 1; i < M; ++i) {
-      const std::ptrdiff_t rowStart = i * stride;
-      __m256d* edgeRow = edge + static_cast<std::ptrdiff_t>(i) * G;
-      forEachGroup<G>([&](int g) {
-        if (b0 == 0) {
-          upLeft[g] = acc[g];
-          left[g] = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(cost[g] + rowStart), upLeft[g]),
-                                  penaltyLanes);
-          acc[g] = left[g];
-        } else {
-          upLeft[g] = edgeAbove[g];
-          left[g] = edgeRow[g];
-          edgeAbove[g] = left[g];
-        }
-      });
-      for (std::int32_t j = jBegin; j < b1; ++j) {
-        __m256d* accColumn = acc + static_cast<std::ptrdiff_t>(j - b0) * G;
-        const std::ptrdiff_t offset = rowStart + j;
-        forEachGroup<G>([&](int g) {
-          const __m256d c = _mm256_loadu_pd(cost[g] + offset);
-          const __m256d up = accColumn[g];
-          // Off the chain through left: these two adds go to the multiply pipes.
-          const __m256d diagonal = exactAdd(upLeft[g], c);
-          const __m256d down = _mm256_add_pd(exactAdd(up, c), penaltyLanes);
-          const __m256d right = _mm256_add_pd(_mm256_add_pd(penaltyLanes, c), left[g]);
-          left[g] = chooseValue<kNeverNaN>(diagonal, down, right);
-          accColumn[g] = left[g];
-          upLeft[g] = up;
-        });
-      }
-      if (blocked) forEachGroup<G>([&](int g) { edgeRow[g] = left[g]; });
-    }
-    if (b1 == N) {
-      forEachGroup<G>([&](int g) { _mm256_storeu_pd(totals[g], left[g]); });
-    }
+struct Slot {
+  std::int32_t group;
+  std::int32_t row;        // the next row to compute
+  std::int32_t nextCheck;  // the next row checked for pruning
+  const std::int32_t* shifts;
+  bool consecutive;  // shifts s, s + 1, s + 2, s + 3 with s + 3 < N
+};
+
+// Lane l of column j of a slot's costs in row i: cost(i, shifts[l] + j).
+inline const double* rowOf(const DoubledRows& rows, std::int32_t i) {
+  return rows.data + static_cast<std::ptrdiff_t>(i) * 2 * rows.N;
+}
+
+// The costs of row i of slot g, whose shifts are not consecutive, into
+// column slot g of costs: four loads of four columns and a transpose. The
+// last loads may reach column 2N + 1, which the padding of the doubled rows
+// covers; columns past N - 1 are never read.
+inline void costRowOfSlot(const DoubledRows& rows, const Slot& slot, std::int32_t i, int g,
+                          __m256d* costs) {
+  const double* row = rowOf(rows, i);
+  const std::int32_t N = rows.N;
+  const double* a = row + slot.shifts[0];
+  const double* b = row + slot.shifts[1];
+  const double* c = row + slot.shifts[2];
+  const double* d = row + slot.shifts[3];
+  for (std::int32_t j = 0; j < N; j += 4) {
+    const __m256d va = _mm256_loadu_pd(a + j), vb = _mm256_loadu_pd(b + j);
+    const __m256d vc = _mm256_loadu_pd(c + j), vd = _mm256_loadu_pd(d + j);
+    const __m256d ab0 = _mm256_unpacklo_pd(va, vb), ab1 = _mm256_unpackhi_pd(va, vb);
+    const __m256d cd0 = _mm256_unpacklo_pd(vc, vd), cd1 = _mm256_unpackhi_pd(vc, vd);
+    __m256d* column = costs + static_cast<std::ptrdiff_t>(j) * kSlots + g;
+    column[0] = _mm256_permute2f128_pd(ab0, cd0, 0x20);
+    column[kSlots] = _mm256_permute2f128_pd(ab1, cd1, 0x20);
+    column[2 * kSlots] = _mm256_permute2f128_pd(ab0, cd0, 0x31);
+    column[3 * kSlots] = _mm256_permute2f128_pd(ab1, cd1, 0x31);
   }
 }
 
+// Row 0 of the windows of slots first .. first + G - 1 into their rolling
+// rows, together so that their chains overlap; end[k] = acc(0, N - 1) of
+// slot first + k.
+template <int G>
+void firstRows(const DoubledRows& rows, const Slot* slots, int first, __m256d penaltyLanes,
+               __m256d* acc, __m256d* costs, __m256d* end) {
+  const std::int32_t N = rows.N;
+  const double* direct[G];
+  bool consecutive[G];
+  __m256d left[G];
+  forEachGroup<G>([&](int k) {
+    const Slot& slot = slots[first + k];
+    consecutive[k] = slot.consecutive;
+    direct[k] = rowOf(rows, 0) + slot.shifts[0];
+    if (!slot.consecutive) costRowOfSlot(rows, slot, 0, first + k, costs);
+  });
+  const auto cost = [&](int k, std::int32_t j) {
+    return consecutive[k] ? _mm256_loadu_pd(direct[k] + j)
+                          : costs[static_cast<std::ptrdiff_t>(j) * kSlots + first + k];
+  };
+  forEachGroup<G>([&](int k) {
+    left[k] = cost(k, 0);
+    acc[first + k] = left[k];
+  });
+  for (std::int32_t j = 1; j < N; ++j) {
+    forEachGroup<G>([&](int k) {
+      left[k] = _mm256_add_pd(_mm256_add_pd(left[k], cost(k, j)), penaltyLanes);
+      acc[static_cast<std::ptrdiff_t>(j) * kSlots + first + k] = left[k];
+    });
+  }
+  forEachGroup<G>([&](int k) { end[k] = left[k]; });
+}
+
+// One row of the G active slots, each at its own row (>= 1), when every
+// slot's shifts are consecutive: costs loaded straight from the doubled rows.
+// The chain through acc(i, j - 1) is one add and the choice; the G
+// independent slots keep the pipes busy meanwhile. Returns, per slot,
+// acc(i, N - 1) in last.
+template <int G, bool kNeverNaN>
+void rowOfSlots(const DoubledRows& rows, const Slot* slots, __m256d penaltyLanes, __m256d* acc,
+                __m256d* last) {
+  const std::int32_t N = rows.N;
+  __m256d left[G];
+  __m256d upLeft[G];
+  const double* direct[G];
+  forEachGroup<G>([&](int g) {
+    const Slot& slot = slots[g];
+    direct[g] = rowOf(rows, slot.row) + slot.shifts[0];
+    const __m256d c = _mm256_loadu_pd(direct[g]);
+    upLeft[g] = acc[g];
+    left[g] = _mm256_add_pd(_mm256_add_pd(c, upLeft[g]), penaltyLanes);
+    acc[g] = left[g];
+  });
+  for (std::int32_t j = 1; j < N; ++j) {
+    __m256d* accColumn = acc + static_cast<std::ptrdiff_t>(j) * kSlots;
+    forEachGroup<G>([&](int g) {
+      const __m256d c = _mm256_loadu_pd(direct[g] + j);
+      const __m256d up = accColumn[g];
+      // Off the chain through left: these two adds go to the multiply pipes.
+      const __m256d diagonal = exactAdd(upLeft[g], c);
+      const __m256d down = _mm256_add_pd(exactAdd(up, c), penaltyLanes);
+      const __m256d right = _mm256_add_pd(_mm256_add_pd(penaltyLanes, c), left[g]);
+      left[g] = chooseValue<kNeverNaN>(diagonal, down, right);
+      accColumn[g] = left[g];
+      upLeft[g] = up;
+    });
+  }
+  forEachGroup<G>([&](int g) { last[g] = left[g]; });
+}
+
+// The row of the G active slots when some group's shifts are not
+// consecutive: four columns at a time, slot by slot, each slot's costs of
+// those columns loaded (and transposed, for shifts that are not consecutive)
+// into registers right before its four cells. The slots' chains still
+// overlap in the core's reordering window.
+template <int G, bool kNeverNaN>
+void rowOfSlotsGathered(const DoubledRows& rows, const Slot* slots, __m256d penaltyLanes,
+                        __m256d* acc, __m256d* last) {
+  const std::int32_t N = rows.N;
+  __m256d left[G];
+  __m256d upLeft[G];
+  const double* lane[G][4];
+  bool consecutive[G];
+  // cost(i, j) of slot g's four lanes.
+  const auto one = [&](int g, std::int32_t j) {
+    return consecutive[g]
+               ? _mm256_loadu_pd(lane[g][0] + j)
+               : _mm256_set_pd(lane[g][3][j], lane[g][2][j], lane[g][1][j], lane[g][0][j]);
+  };
+  const auto cell = [&](int g, std::int32_t j, __m256d c) {
+    __m256d* up = acc + static_cast<std::ptrdiff_t>(j) * kSlots + g;
+    const __m256d above = *up;
+    const __m256d diagonal = exactAdd(upLeft[g], c);
+    const __m256d down = _mm256_add_pd(exactAdd(above, c), penaltyLanes);
+    const __m256d right = _mm256_add_pd(_mm256_add_pd(penaltyLanes, c), left[g]);
+    left[g] = chooseValue<kNeverNaN>(diagonal, down, right);
+    *up = left[g];
+    upLeft[g] = above;
+  };
+  forEachGroup<G>([&](int g) {
+    const Slot& slot = slots[g];
+    const double* row = rowOf(rows, slot.row);
+    for (int l = 0; l < 4; ++l) lane[g][l] = row + slot.shifts[l];
+    consecutive[g] = slot.consecutive;
+    upLeft[g] = acc[g];
+    left[g] = _mm256_add_pd(_mm256_add_pd(one(g, 0), upLeft[g]), penaltyLanes);
+    acc[g] = left[g];
+  });
+  std::int32_t j = 1;
+  // Loads reach column j + 3 <= N - 1 of a lane: within the doubled row.
+  for (; j + 4 <= N; j += 4) {
+    forEachGroup<G>([&](int g) {
+      __m256d c0, c1, c2, c3;
+      if (consecutive[g]) {
+        c0 = _mm256_loadu_pd(lane[g][0] + j);
+        c1 = _mm256_loadu_pd(lane[g][0] + j + 1);
+        c2 = _mm256_loadu_pd(lane[g][0] + j + 2);
+        c3 = _mm256_loadu_pd(lane[g][0] + j + 3);
+      } else {
+        const __m256d va = _mm256_loadu_pd(lane[g][0] + j), vb = _mm256_loadu_pd(lane[g][1] + j);
+        const __m256d vc = _mm256_loadu_pd(lane[g][2] + j), vd = _mm256_loadu_pd(lane[g][3] + j);
+        const __m256d ab0 = _mm256_unpacklo_pd(va, vb), ab1 = _mm256_unpackhi_pd(va, vb);
+        const __m256d cd0 = _mm256_unpacklo_pd(vc, vd), cd1 = _mm256_unpackhi_pd(vc, vd);
+        c0 = _mm256_permute2f128_pd(ab0, cd0, 0x20);
+        c1 = _mm256_permute2f128_pd(ab1, cd1, 0x20);
+        c2 = _mm256_permute2f128_pd(ab0, cd0, 0x31);
+        c3 = _mm256_permute2f128_pd(ab1, cd1, 0x31);
+      }
+      cell(g, j, c0);
+      cell(g, j + 1, c1);
+      cell(g, j + 2, c2);
+      cell(g, j + 3, c3);
+    });
+  }
+  for (; j < N; ++j) forEachGroup<G>([&](int g) { cell(g, j, one(g, j)); });
+  forEachGroup<G>([&](int g) { last[g] = left[g]; });
+}
+
+// The smallest acc of slot g's row, from its rolling row: a pass apart from
+// the row's loop, whose registers are all taken.
+inline __m256d rowMinimum(const __m256d* acc, int g, std::int32_t N) {
+  __m256d even = acc[g];
+  __m256d odd = even;
+  std::int32_t j = 1;
+  for (; j + 1 < N; j += 2) {
+    even = _mm256_min_pd(even, acc[j * kSlots + g]);
+    odd = _mm256_min_pd(odd, acc[(j + 1) * kSlots + g]);
+  }
+  if (j < N) even = _mm256_min_pd(even, acc[j * kSlots + g]);
+  return _mm256_min_pd(even, odd);
+}
+
 template <bool kNeverNaN>
-void windowTotalsOfGroupCount(const DoubledRows& rows, double penalty,
-                              const std::int32_t* firstShifts, int groupCount,
-                              double* const* totals, double* scratch, std::int32_t blockColumns) {
-  switch (groupCount) {
-    case 1:
-      windowTotalsOfGroups<1, kNeverNaN>(rows, penalty, firstShifts, totals, scratch, blockColumns);
-      break;
+void rowOfSlotsCount(int count, bool direct, const DoubledRows& rows, const Slot* slots,
+                     __m256d penaltyLanes, __m256d* acc, __m256d* last) {
+#define RINGMATCH_ROW_OF_SLOTS(G, D)                                        \
+  if (D) {                                                                  \
+    rowOfSlots<G, kNeverNaN>(rows, slots, penaltyLanes, acc, last);         \
+  } else {                                                                  \
+    rowOfSlotsGathered<G, kNeverNaN>(rows, slots, penaltyLanes, acc, last); \
+  }
+  switch (count * 2 + (direct ? 1 : 0)) {
     case 2:
-      windowTotalsOfGroups<2, kNeverNaN>(rows, penalty, firstShifts, totals, scratch, blockColumns);
+      RINGMATCH_ROW_OF_SLOTS(1, false);
       break;
     case 3:
-      windowTotalsOfGroups<3, kNeverNaN>(rows, penalty, firstShifts, totals, scratch, blockColumns);
+      RINGMATCH_ROW_OF_SLOTS(1, true);
+      break;
+    case 4:
+      RINGMATCH_ROW_OF_SLOTS(2, false);
+      break;
+    case 5:
+      RINGMATCH_ROW_OF_SLOTS(2, true);
+      break;
+    case 6:
+      RINGMATCH_ROW_OF_SLOTS(3, false);
+      break;
+    case 7:
+      RINGMATCH_ROW_OF_SLOTS(3, true);
+      break;
+    case 8:
+      RINGMATCH_ROW_OF_SLOTS(4, false);
       break;
     default:
-      windowTotalsOfGroups<4, kNeverNaN>(rows, penalty, firstShifts, totals, scratch, blockColumns);
+      RINGMATCH_ROW_OF_SLOTS(4, true);
       break;
+  }
+#undef RINGMATCH_ROW_OF_SLOTS
+}
+
+// The group list through up to slotCount slots.
+template <bool kNeverNaN, bool kPrune>
+void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* laneShifts,
+                 std::int32_t groupCount, TotalsPruning* pruning, double* laneTotals,
+                 std::uint8_t* groupStopped, double* scratch, int slotCount) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::size_t columns = (static_cast<std::size_t>(N) + 3) / 4 * 4;
+  const __m256d penaltyLanes = _mm256_set1_pd(penalty);
+  __m256d* acc = reinterpret_cast<__m256d*>(scratch);
+  __m256d* costs = acc + columns * kSlots;
+  Slot slots[kSlots];
+  int activeCount = 0;
+  std::int32_t next = 0;
+  __m256d stopAbove = _mm256_set1_pd(pruning->stopAbove);
+
+  // A group's lanes are done: their totals, and a tighter bound for the rest.
+  const auto finish = [&](const Slot& slot, __m256d total) {
+    _mm256_storeu_pd(laneTotals + 4 * static_cast<std::ptrdiff_t>(slot.group), total);
+    groupStopped[slot.group] = 0;
+    if (kPrune) {
+      for (int l = 0; l < 4; ++l)
+        tightenPruning(pruning, slot.shifts[l], laneTotals[4 * slot.group + l]);
+      stopAbove = _mm256_set1_pd(pruning->stopAbove);
+    }
+  };
+  // Rows are checked only now and then: a slot's next check is where its
+  // bound, growing as it did so far, would pass the threshold, but at least
+  // two rows on. The guess only decides speed.
+  const std::int32_t firstCheck = M / 16 > 1 ? M / 16 : 1;
+  const auto nextCheck = [&](std::int32_t row, double bound) {
+    const double grown = bound - pruning->laterRows[0];
+    const double rowsToGo = static_cast<double>(M - 1 - row);
+    double gap = rowsToGo / 2;
+    if (grown > 0.0) {
+      const double perRow = grown / row;
+      const double guess = 0.75 * (pruning->stopAbove - bound) / perRow;
+      gap = guess < gap ? guess : gap;
+    }
+    const double most = M / 4 > 1 ? M / 4 : 1;
+    gap = gap < 2.0 ? 2.0 : (gap > most ? most : gap);
+    return row + static_cast<std::int32_t>(gap);
+  };
+  // Frees slot g: the last active slot moves into its place, rolling row
+  // included.
+  const auto release = [&](int g) {
+    const int moved = --activeCount;
+    if (g == moved) return;
+    slots[g] = slots[moved];
+    for (std::int32_t j = 0; j < N; ++j) acc[j * kSlots + g] = acc[j * kSlots + moved];
+  };
+  while (true) {
+    // Idle slots take the next groups; their first rows run together.
+    const int first = activeCount;
+    int started = 0;
+    while (first + started < slotCount && next < groupCount) {
+      Slot& slot = slots[first + started++];
+      slot.group = next++;
+      slot.shifts = laneShifts + 4 * static_cast<std::ptrdiff_t>(slot.group);
+      const std::int32_t* s = slot.shifts;
+      // Without a wrap, lane 3 reads at most column 2N - 1.
+      slot.consecutive = s[0] <= N - 4 && s[1] == s[0] + 1 && s[2] == s[0] + 2 && s[3] == s[0] + 3;
+      slot.row = 1;
+      slot.nextCheck = firstCheck;
+    }
+    if (started > 0) {
+      __m256d end[kSlots];
+      switch (started) {
+        case 1:
+          firstRows<1>(rows, slots, first, penaltyLanes, acc, costs, end);
+          break;
+        case 2:
+          firstRows<2>(rows, slots, first, penaltyLanes, acc, costs, end);
+          break;
+        case 3:
+          firstRows<3>(rows, slots, first, penaltyLanes, acc, costs, end);
+          break;
+        default:
+          firstRows<4>(rows, slots, first, penaltyLanes, acc, costs, end);
+          break;
+      }
+      if (M == 1) {
+        for (int k = 0; k < started; ++k) finish(slots[first + k], end[k]);
+        continue;
+      }
+      activeCount += started;
+    }
+    if (activeCount == 0) {
+      break;
+    }
+    bool direct = true;
+    for (int g = 0; g < activeCount; ++g) direct &= slots[g].consecutive;
+    __m256d last[kSlots];
+    rowOfSlotsCount<kNeverNaN>(activeCount, direct, rows, slots, penaltyLanes, acc, last);
+    for (int g = activeCount - 1; g >= 0; --g) {
+      Slot& slot = slots[g];
+      const std::int32_t row = slot.row++;  // the row just computed
+      if (row == M - 1) {
+        finish(slot, last[g]);
+        release(g);
+      } else if (kPrune && row >= slot.nextCheck) {
+        const __m256d bound =
+            _mm256_add_pd(rowMinimum(acc, g, N), _mm256_set1_pd(pruning->laterRows[row]));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(bound, stopAbove, _CMP_GT_OQ)) == 0xF) {
+          _mm256_storeu_pd(laneTotals + 4 * static_cast<std::ptrdiff_t>(slot.group), bound);
+          groupStopped[slot.group] = 1;
+          release(g);
+        } else {
+          double lanes[4];
+          _mm256_storeu_pd(lanes, bound);
+          double least = lanes[0];
+          for (int l = 1; l < 4; ++l) least = lanes[l] < least ? lanes[l] : least;
+          slot.nextCheck = nextCheck(row, least);
+        }
+      }
+    }
   }
 }
 
 }  // namespace
 
-// For now: groups of four consecutive shifts run four at a time in blocks of
-// kBlockColumns columns, without pruning; other groups lane by lane on the
-// portable kernel.
 bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
                       const std::int32_t* laneShifts, std::int32_t groupCount,
                       TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
                       double* scratch, std::size_t scratchDoubles) {
-  const std::int32_t M = rows.M;
-  const std::int32_t N = rows.N;
+  if (avx2TotalsScratchDoubles(rows.N) > scratchDoubles) return false;
   const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(scratch);
-  const std::size_t skip = ((32 - address % 32) % 32) / sizeof(double);
-  const std::size_t usable = scratchDoubles > skip ? scratchDoubles - skip : 0;
-  std::int32_t block = N < kBlockColumns ? N : kBlockColumns;
-  if (N < 4 || blockScratchDoubles(M, N, 1, block) > usable) return false;
-  double* aligned = scratch + skip;
-  TotalsPruning none{nullptr, 0.0};
-  for (std::int32_t g = 0; g < groupCount; ++g) {
-    groupStopped[g] = 0;
-    const std::int32_t* shifts = laneShifts + 4 * g;
-    const bool consecutive = shifts[0] <= N - 4 && shifts[1] == shifts[0] + 1 &&
-                             shifts[2] == shifts[0] + 2 && shifts[3] == shifts[0] + 3;
-    if (!consecutive) {
-      for (int l = 0; l < 4; ++l) {
-        windowTotalsScalar(rows, penalty, candidatesNeverNaN, shifts + l, 1, &none,
-                           laneTotals + 4 * g + l, groupStopped + g, scratch);
-      }
-      continue;
-    }
-    // Consecutive groups from g on, up to four, that fit the scratch.
-    std::int32_t firstShifts[kAvx2MaxGroups];
-    int count = 0;
-    while (g + count < groupCount && count < kAvx2MaxGroups) {
-      const std::int32_t* more = laneShifts + 4 * (g + count);
-      if (!(more[0] <= N - 4 && more[1] == more[0] + 1 && more[2] == more[0] + 2 &&
-            more[3] == more[0] + 3))
-        break;
-      if (blockScratchDoubles(M, N, count + 1, block) > usable) break;
-      firstShifts[count++] = more[0];
-    }
-    double* outputs[kAvx2MaxGroups];
-    for (int k = 0; k < count; ++k) outputs[k] = laneTotals + 4 * (g + k);
-    if (candidatesNeverNaN) {
-      windowTotalsOfGroupCount<true>(rows, penalty, firstShifts, count, outputs, aligned, block);
-    } else {
-      windowTotalsOfGroupCount<false>(rows, penalty, firstShifts, count, outputs, aligned, block);
-    }
-    g += count - 1;
+  double* aligned = scratch + ((32 - address % 32) % 32) / sizeof(double);
+  const int slots = kSlots;
+  if (pruning->laterRows != nullptr) {
+    // Pruning requires costs that are never NaN.
+    sweepGroups<true, true>(rows, penalty, laneShifts, groupCount, pruning, laneTotals,
+                            groupStopped, aligned, slots);
+  } else if (candidatesNeverNaN) {
+    sweepGroups<true, false>(rows, penalty, laneShifts, groupCount, pruning, laneTotals,
+                             groupStopped, aligned, slots);
+  } else {
+    sweepGroups<false, false>(rows, penalty, laneShifts, groupCount, pruning, laneTotals,
+                              groupStopped, aligned, slots);
   }
-  (void)pruning;
   return true;
 }

@@ -165,7 +165,7 @@ bool windowTotalsNeon(const DoubledRows& rows, double penalty, bool candidatesNe
     }
     groupStopped[g] = stopped ? 1 : 0;
     if (!stopped) {
-      for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, totals[l]);
+      for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, shifts[l], totals[l]);
     }
   }
   return true;

@@ -15,8 +15,8 @@
 // of its windows at which laneMayStop(*pruning, i, rowMin) holds for every
 // lane, rowMin being the smallest accumulated cost of the lane's row i. Such
 // a window can be neither accepted nor printed. After each group that it
-// completes, the kernel calls tightenPruning with every lane's total, so that
-// later groups meet the tighter bound. Checking fewer rows, or none, is
+// completes, the kernel calls tightenPruning with every lane's shift and
+// total, so that later groups meet the tighter bound. Checking fewer rows, or none, is
 // always correct; the results are the same, only slower.
 //
 // Results: laneTotals[k] is lane k's total, bit for bit what the table fill
@@ -37,11 +37,15 @@ struct TotalsPruning {
   const double* laterRows;
   // A lane may stop once a row's lower bound exceeds this.
   double stopAbove;
+  // needed[x] != 0 for the shifts the search asked for; only their totals
+  // may tighten the bound (a lane may hold a shift that is not needed).
+  const std::int32_t* needed;
 };
 
 // Static, so that no copy compiled with vector flags is shared with callers.
 // True when a lane whose row `row` has the smallest accumulated cost rowMin
-// may stop (pruning.laterRows not null).
+// may stop (pruning.laterRows not null). Kernels may evaluate it in vector
+// lanes, with the same add and comparison.
 static inline bool laneMayStop(const TotalsPruning& pruning, std::int32_t row, double rowMin) {
   return rowMin + pruning.laterRows[row] > pruning.stopAbove;
 }
@@ -49,14 +53,15 @@ static inline bool laneMayStop(const TotalsPruning& pruning, std::int32_t row, d
 // The threshold above which a lower bound proves a window's total greater
 // than exactTotal, a total computed exactly (or a bound at or above one):
 // a relative margin for the rounding of the bound's sums, and a floor where
-// that margin would underflow. Requires exactTotal >= 0 and finite.
+// that margin would underflow. Requires exactTotal >= 0 and below 1e8.
 static inline double pruningThreshold(double exactTotal) {
   const double kTiny = 0x1p-1000;
   return exactTotal < kTiny ? 2.0 * kTiny : exactTotal * (1.0 + 0x1p-26);
 }
 
-static inline void tightenPruning(TotalsPruning* pruning, double exactTotal) {
-  if (pruning->laterRows == nullptr) return;
+// After the exact total of the window of a shift.
+static inline void tightenPruning(TotalsPruning* pruning, std::int32_t shift, double exactTotal) {
+  if (pruning->laterRows == nullptr || !pruning->needed[shift]) return;
   const double threshold = pruningThreshold(exactTotal);
   if (threshold < pruning->stopAbove) pruning->stopAbove = threshold;
 }
@@ -71,7 +76,7 @@ void windowTotalsScalar(const DoubledRows& rows, double penalty, bool candidates
 
 // The AVX2 kernel: four lanes per group, up to kAvx2MaxGroups groups at once.
 // False, with nothing written, when scratch (scratchDoubles doubles) does not
-// hold avx2TotalsScratchDoubles(N, 1) (rows.M is then small).
+// hold avx2TotalsScratchDoubles(N) (rows.M is then small).
 constexpr int kAvx2LanesPerGroup = 4;
 constexpr int kAvx2MaxGroups = 4;
 bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
@@ -79,11 +84,11 @@ bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNe
                       TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
                       double* scratch, std::size_t scratchDoubles);
 
-// Per group running at once: a rolling row and a row of interleaved costs,
-// four doubles per column each, plus 32 bytes for alignment.
-inline std::size_t avx2TotalsScratchDoubles(std::int32_t N, int groupsAtOnce) {
+// The rolling rows and a row of costs, four doubles per column and group
+// each, plus 32 bytes for alignment.
+inline std::size_t avx2TotalsScratchDoubles(std::int32_t N) {
   const std::size_t columns = (static_cast<std::size_t>(N) + 3) / 4 * 4;
-  return 2 * columns * kAvx2LanesPerGroup * static_cast<std::size_t>(groupsAtOnce) + 4;
+  return 2 * columns * kAvx2LanesPerGroup * kAvx2MaxGroups + 4;
 }
 
 // The portable kernel of eight lanes per group, in loops over the lanes that

@@ -202,7 +202,7 @@ bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidat
     }
     groupStopped[g] = stopped ? 1 : 0;
     if (!stopped) {
-      for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, totals[l]);
+      for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, shifts[l], totals[l]);
     }
   }
   return true;

@@ -38,3 +38,25 @@ endforeach()
 foreach(file IN LISTS RINGMATCH_TOOLBOX_FILES)
   configure_file(${CMAKE_SOURCE_DIR}/toolbox/${file} ${RINGMATCH_OCTAVE_OUTPUT_DIR}/${file} COPYONLY)
 endforeach()
+
+# The tests' build of the modules, in build/octave_probe: each call appends the
+# kernel path it took to the file named by RINGMATCH_PATH_LOG, so that the
+# tests of RINGMATCH_KERNEL_PATH see which path ran. Its own copy of the
+# dispatch, built with RINGMATCH_PATH_LOG, takes the place of the one in
+# dispatch_core.
+if(RINGMATCH_TESTS)
+  set(RINGMATCH_OCTAVE_PROBE_DIR ${CMAKE_BINARY_DIR}/octave_probe)
+  foreach(module IN LISTS RINGMATCH_MODULES)
+    add_library(${module}_octave_probe MODULE ${${module}_SOURCES}
+                ${CMAKE_SOURCE_DIR}/dispatch/kernel_path.cpp)
+    target_compile_definitions(${module}_octave_probe PRIVATE RINGMATCH_PATH_LOG)
+    target_include_directories(${module}_octave_probe PRIVATE ${OCTAVE_INCLUDE_DIR}
+                               ${OCTAVE_INCLUDE_DIR}/..)
+    target_link_directories(${module}_octave_probe PRIVATE ${OCTAVE_LIB_DIR})
+    target_link_libraries(${module}_octave_probe PRIVATE ${${module}_LIBS} octinterp octave)
+    target_link_options(${module}_octave_probe PRIVATE ${RINGMATCH_EXPORT_OPTIONS})
+    set_target_properties(${module}_octave_probe PROPERTIES
+      OUTPUT_NAME ${module} PREFIX "" SUFFIX ".mex"
+      LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_OCTAVE_PROBE_DIR})
+  endforeach()
+endif()

@@ -1,5 +1,6 @@
 #include "dispatch/kernel_path.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,7 +54,9 @@ bool kernelPathSupported(KernelPath path) {
   return false;
 }
 
-KernelPath selectKernelPath() {
+namespace {
+
+KernelPath chooseKernelPath() {
   if (gForced) return gForcedPath;
   if (const char* named = std::getenv("RINGMATCH_KERNEL_PATH")) {
     for (KernelPath path : kKernelPaths) {
@@ -63,6 +66,25 @@ KernelPath selectKernelPath() {
     if (std::strcmp(named, "avx512") == 0) return bestPath();
   }
   return bestPath();
+}
+
+}  // namespace
+
+KernelPath selectKernelPath() {
+  const KernelPath path = chooseKernelPath();
+#if defined(RINGMATCH_PATH_LOG)
+  // The tests' build of the modules (build/octave_probe) says which path each
+  // call took, a line per choice appended to the file that RINGMATCH_PATH_LOG
+  // names, so that a test of RINGMATCH_KERNEL_PATH can fail. Nothing of the
+  // host is touched and nothing is kept between calls.
+  if (const char* log = std::getenv("RINGMATCH_PATH_LOG")) {
+    if (std::FILE* file = std::fopen(log, "a")) {
+      std::fprintf(file, "%s\n", kernelPathName(path));
+      std::fclose(file);
+    }
+  }
+#endif
+  return path;
 }
 
 void forceKernelPath(KernelPath path) {

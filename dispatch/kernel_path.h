@@ -4,7 +4,8 @@
 // module is loaded: the best path this CPU supports, unless a test forced one
 // (forceKernelPath) or the environment names one (RINGMATCH_KERNEL_PATH =
 // scalar, avx2 or neon; avx512 is taken as the best path, since no kernel of
-// its own exists; a path the CPU lacks falls back to the best it has).
+// its own exists; a path the CPU lacks, and any other value, falls back to
+// the best it has).
 // Every path gives bit-identical results.
 //
 // A new path is one enumerator, its entry in kKernelPaths, its case in

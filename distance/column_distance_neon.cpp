@@ -38,6 +38,9 @@ constexpr int kMaxColumnsB = 8;  // columns of B per register block
 // Columns of A are swept in chunks of about this size, which stay in the L2
 // cache while every block of B passes them.
 constexpr std::int64_t kChunkBytes = 256 * 1024;
+// Columns shorter than this divide, as on AVX2, where for them the checks
+// cost more than the divisions (not measured on AArch64).
+constexpr std::int32_t kReciprocalRows = 8;
 
 // The element step: absdiff's, tentdiff's with the divider, or tentdiff's
 // through the reciprocal of the weight.
@@ -54,7 +57,8 @@ bool tameValues(const double* x, std::ptrdiff_t n) {
   return tame;
 }
 
-// RN(x / w) for x = 0 or 2^-952 <= x <= 2^1023, with reciprocal = RN(1 / w).
+// RN(x / w) for x = 0 or x in the range that tame elements give their nonzero
+// differences (column_distance_paths.h), with reciprocal = RN(1 / w).
 inline __attribute__((always_inline)) float64x2_t tentQuotient(float64x2_t x, float64x2_t weight,
                                                                float64x2_t reciprocal) {
   const float64x2_t q0 = vmulq_f64(x, reciprocal);
@@ -209,8 +213,9 @@ void distanceMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D)
     const std::int32_t iEnd = A.cols - iBegin > chunkColumns ? iBegin + chunkColumns : A.cols;
     // The chunk of A is checked once, each block of B once per chunk: a few
     // elements per thousand element steps.
-    const bool chunkTame = kTent && tameValues(A.data + static_cast<std::ptrdiff_t>(iBegin) * d,
-                                               static_cast<std::ptrdiff_t>(iEnd - iBegin) * d);
+    const bool chunkTame = kTent && d >= kReciprocalRows &&
+                           tameValues(A.data + static_cast<std::ptrdiff_t>(iBegin) * d,
+                                      static_cast<std::ptrdiff_t>(iEnd - iBegin) * d);
     for (std::int32_t j0 = 0; j0 < B.cols; j0 += kMaxColumnsB) {
       const int columns = static_cast<int>(std::min<std::int32_t>(kMaxColumnsB, B.cols - j0));
       const double* b[kMaxColumnsB];

@@ -216,23 +216,20 @@ mwSize pickExtent(FuzzedDataProvider& in) {
 
 ArrayPtr makeSparse(FuzzedDataProvider& in, mxClassID classId, bool complex, mwSize m, mwSize n) {
   const mwSize nzmax = in.ConsumeIntegralInRange<mwSize>(0, 16);
-  ArrayPtr array(classId == mxLOGICAL_CLASS
-                     ? mxCreateSparseLogicalMatrix(m, n, nzmax)
-                     : mxCreateSparse(m, n, nzmax, complex ? mxCOMPLEX : mxREAL));
   // A valid compressed-column structure, as every host builds it: rows
   // ascending within a column, at most nzmax entries in all.
-  mwIndex* jc = mxGetJc(array.get());
-  mwIndex* ir = mxGetIr(array.get());
-  mwIndex stored = 0;
+  std::vector<mwIndex> jc, ir;
   for (mwSize j = 0; j < n; ++j) {
-    jc[j] = stored;
+    jc.push_back(ir.size());
     mwIndex row = in.ConsumeIntegralInRange<mwIndex>(0, 3);
-    while (stored < nzmax && row < m && in.ConsumeBool()) {
-      ir[stored++] = row;
+    while (ir.size() < nzmax && row < m && in.ConsumeBool()) {
+      ir.push_back(row);
       row += 1 + in.ConsumeIntegralInRange<mwIndex>(0, 3);
     }
   }
-  jc[n] = stored;
+  const mwIndex stored = ir.size();
+  jc.push_back(stored);
+  ArrayPtr array = sparseArray(classId, complex, m, n, nzmax, jc, ir);
   if (classId == mxLOGICAL_CLASS) {
     fillElements(in, classId, mxGetData(array.get()), stored);
   } else {
@@ -280,23 +277,7 @@ Input makeInput(FuzzedDataProvider& in) {
   if (sparse) {
     input.array = makeSparse(in, classId, complex, dims[0], dims[1]);
   } else {
-    const mxComplexity complexity = complex ? mxCOMPLEX : mxREAL;
-    switch (classId) {
-      case mxLOGICAL_CLASS:
-        input.array.reset(mxCreateLogicalArray(dims.size(), dims.data()));
-        break;
-      case mxCHAR_CLASS:
-        input.array.reset(mxCreateCharArray(dims.size(), dims.data()));
-        break;
-      case mxCELL_CLASS:
-        input.array.reset(mxCreateCellArray(dims.size(), dims.data()));
-        break;
-      default:
-        // The standalone host creates struct and function-handle arrays here
-        // too; gateways look only at their class.
-        input.array.reset(mxCreateNumericArray(dims.size(), dims.data(), classId, complexity));
-        break;
-    }
+    input.array = arrayOfClass(classId, dims, complex);
     const std::size_t count = mxGetNumberOfElements(input.array.get());
     if (count <= kMaxFilledElements) {
       if (isIntegerClass(classId)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "distance/column_distance.h"
+#include "tests/gateway/bad_call_table.h"
 #include "tests/gateway/gateway_harness.h"
 
 namespace {
@@ -62,94 +63,17 @@ TEST(PairwiseGateway, ResultShapeAndUnchangedInputs) {
   }
 }
 
-ArrayPtr matrix3x2() { return doubleMatrix(3, 2, randomValues(6, 3)); }
+// The rows of tests/bad_calls.tsv for absdiff and tentdiff.
+class PairwiseBadCalls : public ::testing::TestWithParam<TableCall> {};
 
-const BadCall kBadCalls[] = {
-    {"noInputs", [] { return list(); }, 1, "notEnoughInputs"},
-    {"oneInput", [] { return list(matrix3x2); }, 1, "notEnoughInputs"},
-    {"twoOutputs", [] { return list(matrix3x2, matrix3x2); }, 2, "tooManyOutputs"},
-    {"singleA",
-     [] {
-       return list([] { return numericArray(mxSINGLE_CLASS, {3, 2}); }, matrix3x2);
-     },
-     1, "invalidInput"},
-    {"int8B", [] { return list(matrix3x2, [] {
-                     return numericArray(mxINT8_CLASS, {3, 2});
-                   }); }, 1,
-     "invalidInput"},
-    {"complexA",
-     [] {
-       return list([] { return numericArray(mxDOUBLE_CLASS, {3, 2}, mxCOMPLEX); }, matrix3x2);
-     },
-     1, "invalidInput"},
-    {"sparseB",
-     [] { return list(matrix3x2, [] { return ArrayPtr(mxCreateSparse(3, 2, 1, mxREAL)); }); }, 1,
-     "invalidInput"},
-    {"logicalA",
-     [] {
-       return list(
-           [] {
-             return ArrayPtr(mxCreateLogicalArray(2, std::vector<mwSize>{3, 2}.data()));
-           },
-           matrix3x2);
-     },
-     1, "invalidInput"},
-    {"charB",
-     [] {
-       return list(matrix3x2, [] {
-         return ArrayPtr(mxCreateCharArray(2, std::vector<mwSize>{3, 2}.data()));
-       });
-     },
-     1, "invalidInput"},
-    {"cellA",
-     [] {
-       return list(
-           [] {
-             return ArrayPtr(mxCreateCellArray(2, std::vector<mwSize>{1, 1}.data()));
-           },
-           matrix3x2);
-     },
-     1, "invalidInput"},
-    {"threeDimensionalA",
-     [] {
-       return list([] { return numericArray(mxDOUBLE_CLASS, {3, 2, 2}); }, matrix3x2);
-     },
-     1, "invalidInput"},
-    {"fewerRowsInB",
-     [] { return list(matrix3x2, [] { return doubleMatrix(2, 2, randomValues(4, 4)); }); }, 1,
-     "rowMismatch"},
-    {"rowsOfAButEmptyB", [] { return list(matrix3x2, [] { return doubleMatrix(0, 0, {}); }); }, 1,
-     "rowMismatch"},
-    // D would have 2^44 elements, more than the address space holds (and a
-    // count that wraps to 0 in 32 bits).
-    {"outputBeyondMemory",
-     [] {
-       return list([] { return doubleMatrix(0, 4194304, {}); },
-                   [] { return doubleMatrix(0, 4194304, {}); });
-     },
-     1, "outOfMemory"},
-    // 2^44 + 2^22 elements: in 32 bits the count wraps to 2^22, a D that
-    // could be allocated and then be written far past its end.
-    {"outputCountWrapsToSmall",
-     [] {
-       return list([] { return doubleMatrix(0, 4194305, {}); },
-                   [] { return doubleMatrix(0, 4194304, {}); });
-     },
-     1, "outOfMemory"},
-    {"columnsBeyond32Bits",
-     [] { return list([] { return doubleMatrix(0, 2147483648u, {}); }, matrix3x2); }, 1,
-     "tooLarge"},
-};
-
-class PairwiseBadCalls : public ::testing::TestWithParam<BadCall> {};
-
-TEST_P(PairwiseBadCalls, RaiseAnIdentifiedErrorAndLeaveNothingBehind) {
-  expectCleanError(mexFunction, kModule, GetParam());
+TEST_P(PairwiseBadCalls, RaiseAnIdentifiedErrorOrReturnAndLeaveNothingBehind) {
+  expectTableCall(mexFunction, kModule, GetParam(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, PairwiseBadCalls, ::testing::ValuesIn(kBadCalls),
-                         [](const ::testing::TestParamInfo<BadCall>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Table, PairwiseBadCalls,
+                         ::testing::ValuesIn(standaloneTableCalls("pairwise")),
+                         [](const ::testing::TestParamInfo<TableCall>& info) {
+                           return "line" + std::to_string(info.param.line);
                          });
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "align/window_totals.h"
+#include "tests/gateway/bad_call_table.h"
 #include "tests/gateway/gateway_harness.h"
 
 namespace {
@@ -195,72 +196,19 @@ TEST(RingalignGateway, NaNCostsAndPenaltyTerminate) {
 }
 
 ArrayPtr cost3x4() { return doubleMatrix(3, 4, sampleCost(3, 4)); }
-ArrayPtr charArray() { return ArrayPtr(mxCreateCharArray(2, std::vector<mwSize>{1, 3}.data())); }
-ArrayPtr cellArray() { return ArrayPtr(mxCreateCellArray(2, std::vector<mwSize>{1, 1}.data())); }
-ArrayPtr complexScalar() { return numericArray(mxDOUBLE_CLASS, {1, 1}, mxCOMPLEX); }
-ArrayPtr empty() { return doubleMatrix(0, 0, {}); }
-
 ArrayPtr half() { return scalar(0.5); }
-ArrayPtr nan() { return scalar(kNaN); }
-ArrayPtr two() { return scalar(2); }
 
-const BadCall kBadCalls[] = {
-    {"noInputs", [] { return list(); }, 1, "notEnoughInputs"},
-    {"oneInput", [] { return list(cost3x4); }, 1, "notEnoughInputs"},
-    {"threeOutputs", [] { return list(cost3x4, half); }, 3, "tooManyOutputs"},
-    {"singleCost",
-     [] {
-       return list([] { return numericArray(mxSINGLE_CLASS, {2, 2}); }, half);
-     },
-     2, "invalidCost"},
-    {"int32Cost",
-     [] {
-       return list([] { return numericArray(mxINT32_CLASS, {2, 2}); }, half);
-     },
-     2, "invalidCost"},
-    {"complexCost",
-     [] {
-       return list([] { return numericArray(mxDOUBLE_CLASS, {2, 2}, mxCOMPLEX); }, half);
-     },
-     2, "invalidCost"},
-    {"sparseCost",
-     [] { return list([] { return ArrayPtr(mxCreateSparse(2, 2, 1, mxREAL)); }, half); }, 2,
-     "invalidCost"},
-    {"charCost", [] { return list(charArray, half); }, 2, "invalidCost"},
-    {"cellCost", [] { return list(cellArray, half); }, 2, "invalidCost"},
-    {"threeDimensionalCost",
-     [] {
-       return list([] { return numericArray(mxDOUBLE_CLASS, {2, 2, 2}); }, half);
-     },
-     2, "invalidCost"},
-    {"costWithoutRows", [] { return list([] { return doubleMatrix(0, 3, {}); }, half); }, 2,
-     "emptyCost"},
-    {"costWithoutColumns", [] { return list([] { return doubleMatrix(3, 0, {}); }, half); }, 2,
-     "emptyCost"},
-    {"costWithTooManyColumns",
-     [] { return list([] { return doubleMatrix(1, 536870912, {}); }, half); }, 2, "tooLarge", true},
-    {"emptyPenalty", [] { return list(cost3x4, empty); }, 2, "invalidPenalty"},
-    {"complexPenalty", [] { return list(cost3x4, complexScalar); }, 2, "invalidPenalty"},
-    {"charPenalty", [] { return list(cost3x4, charArray); }, 2, "invalidPenalty"},
-    {"cellPenalty", [] { return list(cost3x4, cellArray); }, 2, "invalidPenalty"},
-    {"emptySeedCount", [] { return list(cost3x4, half, empty); }, 2, "invalidSeedCount"},
-    {"complexSeedCount", [] { return list(cost3x4, half, complexScalar); }, 2, "invalidSeedCount"},
-    {"charSeedCount", [] { return list(cost3x4, half, charArray); }, 2, "invalidSeedCount"},
-    {"nanSeedCount", [] { return list(cost3x4, half, nan); }, 2, "invalidSeedCount"},
-    {"emptySearchSpan", [] { return list(cost3x4, half, two, empty); }, 2, "invalidSearchSpan"},
-    {"cellSearchSpan", [] { return list(cost3x4, half, two, cellArray); }, 2, "invalidSearchSpan"},
-    {"nanSearchSpan", [] { return list(cost3x4, half, two, nan); }, 2, "invalidSearchSpan"},
-};
+// The rows of tests/bad_calls.tsv for ringalign.
+class RingalignBadCalls : public ::testing::TestWithParam<TableCall> {};
 
-class RingalignBadCalls : public ::testing::TestWithParam<BadCall> {};
-
-TEST_P(RingalignBadCalls, RaiseAnIdentifiedErrorAndLeaveNothingBehind) {
-  expectCleanError(mexFunction, "ringalign", GetParam());
+TEST_P(RingalignBadCalls, RaiseAnIdentifiedErrorOrReturnAndLeaveNothingBehind) {
+  expectTableCall(mexFunction, "ringalign", GetParam(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, RingalignBadCalls, ::testing::ValuesIn(kBadCalls),
-                         [](const ::testing::TestParamInfo<BadCall>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Table, RingalignBadCalls,
+                         ::testing::ValuesIn(standaloneTableCalls("ringalign")),
+                         [](const ::testing::TestParamInfo<TableCall>& info) {
+                           return "line" + std::to_string(info.param.line);
                          });
 
 TEST(RingalignGateway, FailedAllocationReleasesEverything) {

@@ -67,28 +67,13 @@ assert (match, [14:20 1:13]);
 [match, total] = ringalign (tentdiff (P, Q), 0.1, 4, 4);
 assert (match, [14:20 1:13]);
 
-% Bad calls raise identified errors; Octave carries on after each.
+% The bad-call table (tests/bad_calls.tsv): identified errors, and calls that
+% must return; Octave carries on after each.
 A = rand (3, 2);
 for name = {'absdiff', 'tentdiff'}
   f = str2func (name{1});
-  bad = {
-    'notEnoughInputs', @() f (),                    1
-    'notEnoughInputs', @() f (A),                   1
-    'tooManyOutputs',  @() f (A, A),                2
-    'invalidInput',    @() f (single (A), A),       1
-    'invalidInput',    @() f (A, int8 (A)),         1
-    'invalidInput',    @() f (A + 1i, A),           1
-    'invalidInput',    @() f (A, sparse (A)),       1
-    'invalidInput',    @() f (A > 0, A),            1
-    'invalidInput',    @() f ('abc', A),            1
-    'invalidInput',    @() f ({A}, A),              1
-    'invalidInput',    @() f (rand (3, 2, 2), A),   1
-    'rowMismatch',     @() f (A, rand (2, 4)),      1
-    'rowMismatch',     @() f (A, []),               1
-    'outOfMemory',     @() f (zeros (0, 2^22), zeros (0, 2^22)), 1
-  };
-  for k = 1:rows (bad)
-    expect_error ([name{1} ':' bad{k, 1}], bad{k, 2}, bad{k, 3});
+  for row = bad_call_table ('pairwise')
+    run_bad_call (name{1}, row);
     assert (f (1, 3), 2);
   end
   assert (isequal (f (A, A, 'ignored', 7), f (A, A)));

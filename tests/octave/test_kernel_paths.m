@@ -1,15 +1,21 @@
-% RINGMATCH_KERNEL_PATH=scalar (the plain loops) and the default path give the
-% same bits, in the real host. The variable is read at every call.
+% RINGMATCH_KERNEL_PATH chooses the kernels' path at every call, and every
+% path gives the same bits, in the real host. The tests' build of the modules
+% (use_path_probe) reports the path each call took, so a variable that were
+% ignored, or a default that fell to the plain loops, fails here.
 1;
 
 function D = run_on_path (f, path, A, B)
-  if (isempty (path))
-    unsetenv ('RINGMATCH_KERNEL_PATH');
-  else
-    setenv ('RINGMATCH_KERNEL_PATH', path);
-  end
+  kernel_path_use (path);
   D = f (A, B);
-  unsetenv ('RINGMATCH_KERNEL_PATH');
+  kernel_path_use ('');
+end
+
+function taken = path_of_one_call (f, path, A, B)
+  kernel_path_log ('start');
+  run_on_path (f, path, A, B);
+  taken = kernel_path_log ('read');
+  assert (numel (taken) == 1, 'one call, %d paths logged', numel (taken));
+  taken = taken{1};
 end
 
 function same_bits (X, Y, what)
@@ -18,6 +24,29 @@ function same_bits (X, Y, what)
           '%s: bits differ', what);
 end
 
+function best = expected_best_path ()
+  % On an x86-64 Linux CPU with AVX2 and FMA the default is the AVX2 path;
+  % elsewhere whatever the default call takes.
+  best = '';
+  if (exist ('/proc/cpuinfo', 'file') && ! isempty (strfind (computer (), 'x86_64')))
+    flags = fileread ('/proc/cpuinfo');
+    if (! isempty (regexp (flags, '\<avx2\>', 'once')) && ! isempty (regexp (flags, '\<fma\>', 'once')))
+      best = 'avx2';
+    end
+  end
+end
+
+use_path_probe ();
+A = rand (3, 4);
+best = path_of_one_call (@absdiff, '', A, A);
+if (! isempty (expected_best_path ()))
+  assert (strcmp (best, expected_best_path ()), 'the default path is %s', best);
+end
+% The variable names a path: itself when this CPU has it (the plain loops
+% always), else the best; avx512 is taken as the best; any other value is
+% ignored, as is an empty one.
+named = {'scalar', 'scalar'; 'avx2', best; 'avx512', best; 'neon', best; ...
+         'bogus', best; 'AVX2', best; ' scalar', best};
 rand ('seed', 3);
 randn ('seed', 3);
 edge = [0, -0, 1, -1, 0.5, realmin / 3, -realmin / 3, 4.9e-324, realmax, -realmax, ...
@@ -32,11 +61,16 @@ for f = {@absdiff, @tentdiff}
       pick = rand (size (B)) < 0.05;
       B(pick) = edge(randi (numel (edge), nnz (pick), 1));
       what = sprintf ('%s d=%d n=%d', func2str (f{1}), d, n);
+      kernel_path_log ('start');
       scalar = run_on_path (f{1}, 'scalar', A, B);
       same_bits (run_on_path (f{1}, '', A, B), scalar, what);
-      same_bits (run_on_path (f{1}, 'avx2', A, B), scalar, what);
-      same_bits (run_on_path (f{1}, 'avx512', A, B), scalar, what);
-      same_bits (run_on_path (f{1}, 'neon', A, B), scalar, what);
+      for k = 2:rows (named)
+        same_bits (run_on_path (f{1}, named{k, 1}, A, B), scalar, what);
+      end
+      taken = kernel_path_log ('read');
+      expected = [{'scalar', best}, named(2:end, 2)'];
+      assert (isequal (taken, expected), '%s: paths taken: %s; expected: %s', what, ...
+              strjoin (taken, ' '), strjoin (expected, ' '));
     end
   end
 end

@@ -77,38 +77,10 @@ assert (isequal (m, m0));
 ringalign (cost, 0.3);
 assert (isequal (ans, m0));
 
-% Bad calls raise identified errors; Octave carries on after each.
-c = rand (3, 4);
-bad = {
-  'ringalign:notEnoughInputs',  @() ringalign (),                         1
-  'ringalign:notEnoughInputs',  @() ringalign (c),                        1
-  'ringalign:tooManyOutputs',   @() ringalign (c, 1),                     3
-  'ringalign:invalidCost',      @() ringalign (single (c), 1),            1
-  'ringalign:invalidCost',      @() ringalign (int32 (c), 1),             1
-  'ringalign:invalidCost',      @() ringalign (c > 0.5, 1),               1
-  'ringalign:invalidCost',      @() ringalign (c + 1i, 1),                1
-  'ringalign:invalidCost',      @() ringalign (sparse (c), 1),            1
-  'ringalign:invalidCost',      @() ringalign ('abc', 1),                 1
-  'ringalign:invalidCost',      @() ringalign ({c}, 1),                   1
-  'ringalign:invalidCost',      @() ringalign (rand (2, 2, 2), 1),        1
-  'ringalign:emptyCost',        @() ringalign ([], 1),                    1
-  'ringalign:emptyCost',        @() ringalign (zeros (0, 3), 1),          1
-  'ringalign:emptyCost',        @() ringalign (zeros (3, 0), 1),          1
-  'ringalign:invalidPenalty',   @() ringalign (c, []),                    1
-  'ringalign:invalidPenalty',   @() ringalign (c, 1i),                    1
-  'ringalign:invalidPenalty',   @() ringalign (c, 'a'),                   1
-  'ringalign:invalidPenalty',   @() ringalign (c, {1}),                   1
-  'ringalign:invalidPenalty',   @() ringalign (c, struct ('a', 1)),       1
-  'ringalign:invalidSeedCount', @() ringalign (c, 1, []),                 1
-  'ringalign:invalidSeedCount', @() ringalign (c, 1, NaN),                1
-  'ringalign:invalidSeedCount', @() ringalign (c, 1, 2i),                 1
-  'ringalign:invalidSeedCount', @() ringalign (c, 1, '2'),                1
-  'ringalign:invalidSearchSpan', @() ringalign (c, 1, 2, []),             1
-  'ringalign:invalidSearchSpan', @() ringalign (c, 1, 2, NaN),            1
-  'ringalign:invalidSearchSpan', @() ringalign (c, 1, 2, {3}),            1
-};
-for k = 1:rows (bad)
-  expect_error (bad{k, 1}, bad{k, 2}, bad{k, 3});
+% The bad-call table (tests/bad_calls.tsv): identified errors, and calls that
+% must return; Octave carries on after each.
+for row = bad_call_table ('ringalign')
+  run_bad_call ('ringalign', row);
   assert (ringalign (1, 0) == 1);
 end
 disp ('test_ringalign: all passed');

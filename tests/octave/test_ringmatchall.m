@@ -20,10 +20,20 @@ function shapes = library (count, points)
   end
 end
 
-shapes = library (30, 40);
+% Under valgrind (tests/robustness/valgrind_octave.py) a smaller library and
+% no workers: the workers are Octave processes of their own, which valgrind
+% does not follow, so only the serial loop's module calls are checked there.
+underValgrind = ! isempty (getenv ('RINGMATCH_UNDER_VALGRIND'));
+count = 30;
+if underValgrind
+  count = 8;
+end
+shapes = library (count, 40);
 [T, info] = ringmatchall (shapes, 'Workers', 1);
 assert (strcmp (info.engine, 'serial'));
-if isempty (pkg ('list', 'parallel'))
+if underValgrind
+  disp ('test_ringmatchall: under valgrind, serial against parallel skipped');
+elseif isempty (pkg ('list', 'parallel'))
   disp ('test_ringmatchall: parallel package not installed (Debian: octave-parallel); serial against parallel skipped');
 else
   for workers = [2 3 4]
@@ -41,9 +51,9 @@ printed = evalc ('ringmatchall (shapes, ''Workers'', 1, ''Progress'', 0.001);');
 lines = strsplit (strtrim (printed), "\n");
 assert (numel (lines) >= 2, 'no progress shown: %s', printed);
 for k = 1:numel (lines) - 1
-  assert (! isempty (regexp (lines{k}, ['^ringmatchall: \d+ of 900 pairs, \d+:\d\d ' ...
-          'elapsed, about \d+:\d\d left$'], 'once')), 'progress line: %s', lines{k});
+  assert (! isempty (regexp (lines{k}, sprintf (['^ringmatchall: \\d+ of %d pairs, \\d+:\\d\\d ' ...
+          'elapsed, about \\d+:\\d\\d left$'], count ^ 2), 'once')), 'progress line: %s', lines{k});
 end
-assert (! isempty (regexp (lines{end}, '^ringmatchall: 900 pairs in \d+:\d\d$', 'once')), ...
-        'last line: %s', lines{end});
+assert (! isempty (regexp (lines{end}, sprintf ('^ringmatchall: %d pairs in \\d+:\\d\\d$', count ^ 2), ...
+        'once')), 'last line: %s', lines{end});
 disp ('test_ringmatchall: all passed');

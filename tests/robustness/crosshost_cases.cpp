@@ -89,12 +89,6 @@ std::size_t countOf(const std::vector<mwSize>& dims) {
   return count;
 }
 
-template <class T>
-void fillAs(void* data, const std::vector<double>& values) {
-  for (std::size_t k = 0; k < values.size(); ++k)
-    static_cast<T*>(data)[k] = static_cast<T>(values[k]);
-}
-
 // Values representable in the class, so that Octave builds the same array.
 std::vector<double> valuesFor(mxClassID classId, std::size_t count, bool nonNegative) {
   std::vector<double> values(count);
@@ -124,50 +118,6 @@ std::vector<double> valuesFor(mxClassID classId, std::size_t count, bool nonNega
   return values;
 }
 
-void fill(void* data, mxClassID classId, const std::vector<double>& values) {
-  if (data == nullptr) return;
-  switch (classId) {
-    case mxDOUBLE_CLASS:
-      fillAs<double>(data, values);
-      break;
-    case mxSINGLE_CLASS:
-      fillAs<float>(data, values);
-      break;
-    case mxLOGICAL_CLASS:
-      fillAs<mxLogical>(data, values);
-      break;
-    case mxCHAR_CLASS:
-      fillAs<mxChar>(data, values);
-      break;
-    case mxINT8_CLASS:
-      fillAs<std::int8_t>(data, values);
-      break;
-    case mxUINT8_CLASS:
-      fillAs<std::uint8_t>(data, values);
-      break;
-    case mxINT16_CLASS:
-      fillAs<std::int16_t>(data, values);
-      break;
-    case mxUINT16_CLASS:
-      fillAs<std::uint16_t>(data, values);
-      break;
-    case mxINT32_CLASS:
-      fillAs<std::int32_t>(data, values);
-      break;
-    case mxUINT32_CLASS:
-      fillAs<std::uint32_t>(data, values);
-      break;
-    case mxINT64_CLASS:
-      fillAs<std::int64_t>(data, values);
-      break;
-    case mxUINT64_CLASS:
-      fillAs<std::uint64_t>(data, values);
-      break;
-    default:
-      break;
-  }
-}
-
 // An input as both hosts build it; `values` and `imag` are what the case file
 // carries (a sparse array is written out dense).
 struct Input {
@@ -191,44 +141,26 @@ Input makeInput(const ArrayKind& kind, bool nonNegative) {
     const mwSize m = kind.dims[0], n = kind.dims[1];
     for (double& v : input.values)
       if (chance(0.4)) v = 0.0;
-    std::size_t stored = 0;
-    for (double v : input.values) stored += v != 0.0;
-    input.array.reset(kind.classId == mxLOGICAL_CLASS ? mxCreateSparseLogicalMatrix(m, n, stored)
-                                                      : mxCreateSparse(m, n, stored, mxREAL));
-    mwIndex* jc = mxGetJc(input.array.get());
-    mwIndex* ir = mxGetIr(input.array.get());
+    std::vector<mwIndex> jc, ir;
     std::vector<double> nonZero;
     for (mwSize j = 0; j < n; ++j) {
-      jc[j] = nonZero.size();
+      jc.push_back(nonZero.size());
       for (mwSize i = 0; i < m; ++i) {
         const double v = input.values[i + j * m];
         if (v != 0.0) {
-          ir[nonZero.size()] = i;
+          ir.push_back(i);
           nonZero.push_back(v);
         }
       }
     }
-    jc[n] = nonZero.size();
-    fill(mxGetData(input.array.get()), kind.classId, nonZero);
+    jc.push_back(nonZero.size());
+    input.array = sparseArray(kind.classId, false, m, n, nonZero.size(), jc, ir);
+    fillArray(mxGetData(input.array.get()), kind.classId, nonZero);
     return input;
   }
-  switch (kind.classId) {
-    case mxLOGICAL_CLASS:
-      input.array.reset(mxCreateLogicalArray(kind.dims.size(), kind.dims.data()));
-      break;
-    case mxCHAR_CLASS:
-      input.array.reset(mxCreateCharArray(kind.dims.size(), kind.dims.data()));
-      break;
-    case mxCELL_CLASS:
-      input.array.reset(mxCreateCellArray(kind.dims.size(), kind.dims.data()));
-      break;
-    default:
-      input.array.reset(mxCreateNumericArray(kind.dims.size(), kind.dims.data(), kind.classId,
-                                             kind.complex ? mxCOMPLEX : mxREAL));
-      break;
-  }
-  fill(mxGetData(input.array.get()), kind.classId, input.values);
-  fill(mxGetImagData(input.array.get()), kind.classId, input.imag);
+  input.array = arrayOfClass(kind.classId, kind.dims, kind.complex);
+  fillArray(mxGetData(input.array.get()), kind.classId, input.values);
+  fillArray(mxGetImagData(input.array.get()), kind.classId, input.imag);
   return input;
 }
 
@@ -279,7 +211,7 @@ Input parameterInput() {
   Input input = makeInput(kind, false);
   if (kind.classId == mxDOUBLE_CLASS || kind.classId == mxSINGLE_CLASS) {
     for (double& v : input.values) v = pickParameter();
-    fill(mxGetData(input.array.get()), kind.classId, input.values);
+    fillArray(mxGetData(input.array.get()), kind.classId, input.values);
   }
   return input;
 }

@@ -7,6 +7,8 @@ carry on: it prints a marker after the call and exits 0. A crash, a hang or a
 wrong identifier fails the run.
 
     octave_bad_calls.py MEX_DIR [--jobs N] [--timeout SECONDS] [--octave OCTAVE_CLI]
+
+--jobs defaults to the environment's JOBS (make exports it), else 4.
 """
 
 import argparse
@@ -17,127 +19,35 @@ import sys
 
 MARKER = "ringmatch-alive"
 
-# Values used by the calls below; defined in every process.
+# The table: tests/bad_calls.tsv, which the gateway and Octave tests read too.
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bad_calls.tsv")
+
+# The values the table's calls use; defined in every process.
 PRELUDE = """
 c = rand (3, 4); A = rand (3, 2); s = struct ('a', 1); h = @sin;
 """
 
-# (expected, nargout, call, check). expected is an identifier, or "ok" for a
-# call that must return; check is then an Octave expression over out{:}.
-RINGALIGN = [
-    ("ringalign:notEnoughInputs", 0, "ringalign ()", None),
-    ("ringalign:notEnoughInputs", 1, "ringalign ()", None),
-    ("ringalign:notEnoughInputs", 2, "ringalign (c)", None),
-    ("ringalign:tooManyOutputs", 3, "ringalign (c, 1)", None),
-    ("ringalign:tooManyOutputs", 5, "ringalign (c, 1, 2, 2)", None),
-    ("ringalign:emptyCost", 2, "ringalign ([], 1)", None),
-    ("ringalign:emptyCost", 2, "ringalign (zeros (0, 4), 1, 3, 3)", None),
-    ("ringalign:emptyCost", 2, "ringalign (zeros (4, 0), 1, 3, 3)", None),
-    ("ringalign:tooLarge", 2, "ringalign (zeros (0, 2^31), 1)", None),
-    ("ringalign:tooLarge", 2, "ringalign (zeros (2^31, 0), 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (single (c), 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (int32 (c), 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (uint64 (c), 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (c > 0.5, 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (complex (c, 0), 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (sparse (c), 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (sparse (3, 4), 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign ('abc', 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign ({c}, 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (s, 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (h, 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (rand (2, 2, 2), 1)", None),
-    ("ringalign:invalidCost", 2, "ringalign (zeros (0, 3, 2), 1)", None),
-    ("ringalign:invalidPenalty", 2, "ringalign (c, [])", None),
-    ("ringalign:invalidPenalty", 2, "ringalign (c, zeros (0, 3))", None),
-    ("ringalign:invalidPenalty", 2, "ringalign (c, sparse (0, 0))", None),
-    ("ringalign:invalidPenalty", 2, "ringalign (c, complex (1, 0))", None),
-    ("ringalign:invalidPenalty", 2, "ringalign (c, 'a')", None),
-    ("ringalign:invalidPenalty", 2, "ringalign (c, {1})", None),
-    ("ringalign:invalidPenalty", 2, "ringalign (c, s)", None),
-    ("ringalign:invalidPenalty", 2, "ringalign (c, h)", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, NaN)", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, -NaN)", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, single (NaN))", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, [NaN 2])", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, [])", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, 2i)", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, '2')", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, {2})", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, s)", None),
-    ("ringalign:invalidSeedCount", 2, "ringalign (c, 1, h)", None),
-    ("ringalign:invalidSearchSpan", 2, "ringalign (c, 1, 2, NaN)", None),
-    ("ringalign:invalidSearchSpan", 2, "ringalign (c, 1, 2, [])", None),
-    ("ringalign:invalidSearchSpan", 2, "ringalign (c, 1, 2, 1i)", None),
-    ("ringalign:invalidSearchSpan", 2, "ringalign (c, 1, 2, 'x')", None),
-    ("ringalign:invalidSearchSpan", 2, "ringalign (c, 1, 2, {3})", None),
-    ("ringalign:invalidSearchSpan", 2, "ringalign (c, 1, 2, h)", None),
-    # Values a careless module would crash or hang on, which must return.
-    ("ok", 2, "ringalign (c, 1, Inf)", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (c, 1, -Inf)", "isequal (out{1}, [17 17 17]) && out{2} == 16000"),
-    ("ok", 2, "ringalign (c, 1, 1e300, -1e300)", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (c, 1, 2^31, 2^31)", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (c, 1, 1, Inf)", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (c, 1, int64 (9e18), uint64 (2^64))", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (c, 1, single (Inf), int8 (-128))", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (c, 1, realmin, -realmin)", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (c, NaN, 4, 4)", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (c, Inf)", "out{2} == Inf && isequal (out{1}, [17 17 17])"),
-    ("ok", 2, "ringalign (NaN (3, 4), 1, 4, 4)", "isequal (size (out{1}), [1 3])"),
-    ("ok", 2, "ringalign (Inf (3, 4), 1, 4, 4)", "isequal (out{1}, [17 17 17])"),
-    ("ok", 2, "ringalign (-Inf (3, 4), 1, 4, 4)", "out{2} == -Inf"),
-    ("ok", 2, "ringalign (c, sparse (3, 3), 2)", "isequal (size (out{1}), [1 3])"),
-    ("ok", 1, "ringalign (c, true, int8 (2), uint16 (3), 'extra', {}, s)", "numel (out{1}) == 3"),
-    ("ok", 0, "ringalign (1e8, 1)", "ans == 5"),
-    # Inputs that Octave stores lazily: ranges, diagonal matrices, found indices.
-    ("ok", 2, "ringalign (eye (4), 0.5, 2, 2)", "isequal (size (out{1}), [1 4])"),
-    ("ok", 2, "ringalign (1:5, 1:2, find ([0 1]), 1:3)", "isequal (size (out{1}), [1 1])"),
-]
-
-PAIRWISE = [
-    (":notEnoughInputs", 0, "F ()", None),
-    (":notEnoughInputs", 1, "F ()", None),
-    (":notEnoughInputs", 1, "F (A)", None),
-    (":tooManyOutputs", 2, "F (A, A)", None),
-    (":tooManyOutputs", 3, "F (A, A)", None),
-    (":rowMismatch", 1, "F (A, rand (2, 4))", None),
-    (":rowMismatch", 1, "F (A, [])", None),
-    (":rowMismatch", 1, "F (rand (5, 1), rand (4, 1000))", None),
-    (":tooLarge", 1, "F (zeros (0, 2^31), A)", None),
-    (":tooLarge", 1, "F (A, zeros (2^31, 0))", None),
-    (":outOfMemory", 1, "F (zeros (0, 2^22), zeros (0, 2^22))", None),
-    (":invalidInput", 1, "F (single (A), A)", None),
-    (":invalidInput", 1, "F (A, int8 (A))", None),
-    (":invalidInput", 1, "F (A, uint64 (A))", None),
-    (":invalidInput", 1, "F (complex (A, 0), A)", None),
-    (":invalidInput", 1, "F (A, sparse (A))", None),
-    (":invalidInput", 1, "F (sparse (3, 0), A)", None),
-    (":invalidInput", 1, "F (A > 0.5, A)", None),
-    (":invalidInput", 1, "F ('abc', A)", None),
-    (":invalidInput", 1, "F (A, {A})", None),
-    (":invalidInput", 1, "F (s, A)", None),
-    (":invalidInput", 1, "F (A, h)", None),
-    (":invalidInput", 1, "F (rand (3, 2, 2), A)", None),
-    (":invalidInput", 1, "F (A, zeros (3, 0, 2))", None),
-    ("ok", 1, "F (zeros (0, 5), zeros (0, 3))", "isequal (out{1}, zeros (5, 3))"),
-    ("ok", 1, "F (zeros (0, 0), zeros (0, 2^31 - 1))", "isequal (size (out{1}), [0 2^31-1])"),
-    ("ok", 1, "F (NaN (2, 3), Inf (2, 2))", "all (isnan (out{1}(:)))"),
-    ("ok", 1, "F ([Inf; 1], [-Inf; 1])", "out{1} == Inf"),
-    ("ok", 0, "F (A, A, 'extra', {}, h, s)", "isequal (size (ans), [2 2])"),
-    (":invalidInput", 1, "F (eye (3), 1:3 == 2)", None),
-    ("ok", 1, "F (eye (3), 2 * eye (3))", "isequal (size (out{1}), [3 3])"),
-    ("ok", 1, "F (1:4, find (ones (1, 3)))", "isequal (size (out{1}), [4 3])"),
-]
-
 
 def calls():
-    table = list(RINGALIGN)
-    for module in ("absdiff", "tentdiff"):
-        for expected, nargout, call, check in PAIRWISE:
-            if expected != "ok":
-                expected = module + expected
-            table.append((expected, nargout, call.replace("F (", module + " ("), check))
-    return table
+    """(expected, nargout, call, check) for every row that Octave runs, the
+    pairwise rows once for absdiff and once for tentdiff. expected is an
+    identifier, or "ok" for a call that must return; check is then an Octave
+    expression over out{:}."""
+    rows = []
+    with open(TABLE) as table:
+        for line in table:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            module, expected, nargout, hosts, call, check = line.split("\t")
+            if hosts == "standalone":
+                continue
+            names = ["absdiff", "tentdiff"] if module == "pairwise" else [module]
+            for name in names:
+                rows.append((expected if expected == "ok" else name + ":" + expected,
+                             int(nargout), call.replace("F (", name + " ("),
+                             None if check == "-" else check))
+    return rows
 
 
 def script(mex_dir, expected, nargout, call, check):
@@ -201,7 +111,10 @@ def run(octave, mex_dir, timeout, entry):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("mex_dir")
-    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
+    # As many processes at once as make's JOBS (which make exports; CTest runs
+    # other tests beside this one), else a few.
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS") or 0) or
+                        min(4, len(os.sched_getaffinity(0))))
     parser.add_argument("--timeout", type=int, default=120)
     parser.add_argument("--octave", default="octave-cli", help="the octave-cli to run")
     args = parser.parse_args()

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -16,6 +18,7 @@
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "align/window_totals.h"
+#include "align/window_totals_paths.h"
 #include "dispatch/kernel_path.h"
 #include "host/standalone/standalone_host.h"
 #include "tests/reference/plain_align.h"
@@ -95,8 +98,34 @@ void expectSame(const Result& fast, const Result& plain, bool tables) {
   EXPECT_EQ(linksDiffer, 0u);
 }
 
+// warpAlign on the path forced now against the plain definition, tables
+// included; returns what the path gave.
+Result expectWarpAlignLikePlain(const std::vector<double>& cost, double penalty, int M, int N) {
+  const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return warpAlign(w, m, t, cost.data(), penalty, M, N);
+  });
+  const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return plain::warpAlign(w, m, t, cost.data(), penalty, M, N);
+  });
+  expectSame(fast, plain, true);
+  return fast;
+}
+
+// cyclicAlign on the path forced now against the plain search.
+Result expectCyclicAlignLikePlain(const std::vector<double>& cost, double penalty, int M, int N,
+                                  int seeds, int span) {
+  const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
+  });
+  const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
+  });
+  expectSame(fast, plain, false);
+  return fast;
+}
+
 // Cost flavours: each stresses another part of the recurrence.
-enum class Flavour { kUniform, kTies, kSignedZeros, kSpecial, kAbort, kNegative };
+enum class Flavour { kUniform, kTies, kSignedZeros, kSpecial, kAbort, kNegative, kShaped };
 
 const char* flavourName(Flavour flavour) {
   switch (flavour) {
@@ -112,11 +141,33 @@ const char* flavourName(Flavour flavour) {
       return "abort";
     case Flavour::kNegative:
       return "negative";
+    case Flavour::kShaped:
+      return "shaped";
   }
   return "?";
 }
 
+// Costs of two sequences that match under one shift: cheap near the line
+// that shift's path follows, dearer with the (cyclic) distance from it, so
+// that most windows cost far more than the best and the search may stop them.
+std::vector<double> shapedCost(int M, int N, int bestShift, double steepness,
+                               std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> cost(static_cast<std::size_t>(M) * N);
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < M; ++i) {
+      const int target = (bestShift + (i * N) / M) % N;
+      const int apart = std::abs(j - target);
+      const int distance = std::min(apart, N - apart);
+      cost[i + static_cast<std::size_t>(j) * M] =
+          0.02 + steepness * static_cast<double>(distance) / N + 0.01 * unit(rng);
+    }
+  }
+  return cost;
+}
+
 std::vector<double> makeCost(Flavour flavour, int M, int N, std::mt19937_64& rng) {
+  if (flavour == Flavour::kShaped) return shapedCost(M, N, static_cast<int>(rng() % N), 1.0, rng);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<double> cost(static_cast<std::size_t>(M) * N);
   // NaNs of both signs, infinities of both signs (so Inf - Inf makes NaN
@@ -149,6 +200,8 @@ std::vector<double> makeCost(Flavour flavour, int M, int N, std::mt19937_64& rng
         break;
       case Flavour::kNegative:
         c = unit(rng) - 0.75;
+        break;
+      case Flavour::kShaped:
         break;
     }
   }
@@ -186,7 +239,8 @@ const Shape kShapes[] = {{1, 1},   {1, 2},   {2, 1},   {1, 7},  {6, 1},  {2, 3},
                          {21, 21}, {33, 19}, {19, 33}, {2, 65}, {5, 70}, {9, 129}};
 
 const Flavour kFlavours[] = {Flavour::kUniform, Flavour::kTies,  Flavour::kSignedZeros,
-                             Flavour::kSpecial, Flavour::kAbort, Flavour::kNegative};
+                             Flavour::kSpecial, Flavour::kAbort, Flavour::kNegative,
+                             Flavour::kShaped};
 
 class AlignPaths : public ::testing::Test {
  protected:
@@ -206,15 +260,7 @@ TEST_F(AlignPaths, WarpAlignMatchesThePlainFill) {
           SCOPED_TRACE(std::string(kernelPathName(path)) + " " + flavourName(flavour) + " " +
                        std::to_string(M) + "x" + std::to_string(N) + " penalty " +
                        std::to_string(penalty));
-          const Result fast =
-              run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                return warpAlign(w, m, t, cost.data(), penalty, M, N);
-              });
-          const Result plain =
-              run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                return plain::warpAlign(w, m, t, cost.data(), penalty, M, N);
-              });
-          expectSame(fast, plain, true);
+          expectWarpAlignLikePlain(cost, penalty, M, N);
         }
       }
     }
@@ -222,10 +268,12 @@ TEST_F(AlignPaths, WarpAlignMatchesThePlainFill) {
 }
 
 // Search parameters with repeats, wraps, one seed, every seed, no seeds, spans
-// past N + 1.
+// past N + 1, and lone shifts spread out (lanes filled with shifts that are
+// not consecutive).
 std::vector<std::pair<int, int>> searchParameters(int N) {
-  return {{1, 0},     {1, 2}, {2, 1},       {3, 3}, {N, 1},  {N + 5, 1},     {1, N}, {1, N + 1},
-          {2, N + 7}, {N, 3}, {4, 1000000}, {0, 3}, {-2, 2}, {N / 2 + 1, 2}, {5, -3}};
+  return {{1, 0},  {1, 2},         {2, 1},     {3, 3},     {N, 1},       {N + 5, 1},
+          {1, N},  {1, N + 1},     {2, N + 7}, {N, 3},     {4, 1000000}, {0, 3},
+          {-2, 2}, {N / 2 + 1, 2}, {5, -3},    {N / 3, 1}, {N / 2, 1},   {N / 4, 2}};
 }
 
 TEST_F(AlignPaths, CyclicAlignMatchesThePlainSearch) {
@@ -243,15 +291,44 @@ TEST_F(AlignPaths, CyclicAlignMatchesThePlainSearch) {
                        std::to_string(M) + "x" + std::to_string(N) + " seeds " +
                        std::to_string(seeds) + " span " + std::to_string(span) + " penalty " +
                        std::to_string(penalty));
-          const Result fast =
-              run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                return cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
-              });
-          const Result plain =
-              run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
-              });
-          expectSame(fast, plain, false);
+          expectCyclicAlignLikePlain(cost, penalty, M, N, seeds, span);
+        }
+      }
+    }
+  }
+}
+
+// Many rows past one block of 64 columns: the AVX2 totals kernel takes its
+// rolling rows from the workspace once it has
+// avx2TotalsScratchDoubles(N) of them, that is from a number of rows on; one
+// row fewer falls back to the portable kernel. Both sides of that line, for
+// N just past 64, at 70 and past 128.
+TEST_F(AlignPaths, SearchOnManyRowsEitherSideOfTheVectorKernelsScratch) {
+  std::mt19937_64 rng(4096);
+  std::vector<Shape> shapes;
+  for (int N : {65, 70, 129}) {
+    // The search's scratch is the workspace's acc past N doubles.
+    const int rows = static_cast<int>(1 + (avx2TotalsScratchDoubles(N) + N - 1) / N);
+    ASSERT_GE(static_cast<std::size_t>(rows - 1) * N, avx2TotalsScratchDoubles(N));
+    ASSERT_LT(static_cast<std::size_t>(rows - 2) * N, avx2TotalsScratchDoubles(N));
+    shapes.push_back({rows - 1, N});
+    shapes.push_back({rows, N});
+  }
+  shapes.push_back({90, 66});
+  for (KernelPath path : availablePaths()) {
+    forceKernelPath(path);
+    for (Flavour flavour :
+         {Flavour::kUniform, Flavour::kTies, Flavour::kSpecial, Flavour::kShaped}) {
+      for (const Shape& shape : shapes) {
+        const int M = shape.M, N = shape.N;
+        for (const auto& [seeds, span] :
+             std::vector<std::pair<int, int>>{{N, 1}, {3, 3}, {N / 2, 2}}) {
+          const std::vector<double> cost = makeCost(flavour, M, N, rng);
+          const double penalty = makePenalty(flavour, rng);
+          SCOPED_TRACE(std::string(kernelPathName(path)) + " " + flavourName(flavour) + " " +
+                       std::to_string(M) + "x" + std::to_string(N) + " seeds " +
+                       std::to_string(seeds) + " span " + std::to_string(span));
+          expectCyclicAlignLikePlain(cost, penalty, M, N, seeds, span);
         }
       }
     }
@@ -274,13 +351,7 @@ TEST_F(AlignPaths, PeriodicCostTiesGoToTheFirstEvaluated) {
       const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE(std::string(kernelPathName(path)) + " seeds " + std::to_string(seeds) +
                    " span " + std::to_string(span));
-      const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-        return cyclicAlign(w, m, t, cost.data(), 0.5, M, N, seeds, span);
-      });
-      const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-        return plain::cyclicAlign(w, m, t, cost.data(), 0.5, M, N, seeds, span);
-      });
-      expectSame(fast, plain, false);
+      expectCyclicAlignLikePlain(cost, 0.5, M, N, seeds, span);
     }
   }
 }
@@ -309,15 +380,7 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
                            std::to_string(N) + " sign " + std::to_string(sign) + " at " +
                            std::to_string(at) + " spoiler " + std::to_string(spoiler) +
                            " penalty " + std::to_string(penalty));
-              const Result fast =
-                  run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                    return cyclicAlign(w, m, t, cost.data(), penalty, M, N, N, 1);
-                  });
-              const Result plain =
-                  run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-                    return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, N, 1);
-                  });
-              expectSame(fast, plain, false);
+              expectCyclicAlignLikePlain(cost, penalty, M, N, N, 1);
             }
           }
         }
@@ -374,17 +437,239 @@ TEST_F(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
     for (const std::pair<int, int>& parameters : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
       const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE(kernelPathName(path));
-      const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-        return cyclicAlign(w, m, t, cost.data(), 0.0, M, N, seeds, span);
-      });
-      const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-        return plain::cyclicAlign(w, m, t, cost.data(), 0.0, M, N, seeds, span);
-      });
-      expectSame(fast, plain, false);
+      const Result fast = expectCyclicAlignLikePlain(cost, 0.0, M, N, seeds, span);
       EXPECT_EQ(fast.match, Ints(M, 4 * N));
       EXPECT_GE(fast.total, 1e8);
     }
   }
 }
+
+// The search's pruning, on windowTotals directly: a window may stop early
+// only when proven costlier than another and below kAbortTotal, and a group
+// of lanes stops only as a whole.
+namespace pruning {
+
+struct Totals {
+  std::vector<double> totals;
+  std::int32_t stopped = 0;
+};
+
+std::vector<double> doubledRows(const std::vector<double>& cost, int M, int N) {
+  std::vector<double> rows(2 * cost.size() + kDoubledRowsPadding, 0.0);
+  for (int i = 0; i < M; ++i)
+    for (int c = 0; c < 2 * N; ++c)
+      rows[static_cast<std::size_t>(i) * 2 * N + c] = cost[i + static_cast<std::size_t>(c % N) * M];
+  return rows;
+}
+
+// As the search calls it: scratch in the workspace's acc past N doubles.
+Totals windowTotalsOf(KernelPath path, const std::vector<double>& cost, int M, int N,
+                      double penalty, const Ints& needed) {
+  const std::vector<double> rows = doubledRows(cost, M, N);
+  std::vector<double> acc(cost.size());
+  Totals out;
+  out.totals.assign(N, kNaN);
+  out.stopped = windowTotals(path, DoubledRows{rows.data(), M, N}, penalty,
+                             noCandidateCanBeNaN(cost.data(), cost.size(), penalty), needed.data(),
+                             out.totals.data(), acc.data() + N, cost.size() - N);
+  return out;
+}
+
+// The total of every window, aligned alone by the plain fill.
+std::vector<double> exactTotals(const std::vector<double>& cost, int M, int N, double penalty) {
+  std::vector<double> totals(N);
+  Workspace workspace(cost.size());
+  Ints match(M);
+  std::vector<double> window(cost.size());
+  for (int x = 0; x < N; ++x) {
+    for (int j = 0; j < N; ++j)
+      for (int i = 0; i < M; ++i)
+        window[i + static_cast<std::size_t>(j) * M] =
+            cost[i + static_cast<std::size_t>((x + j) % N) * M];
+    beginCapture();
+    plain::warpAlign(workspace.view(), match.data(), &totals[x], window.data(), penalty, M, N);
+    endCapture();
+  }
+  return totals;
+}
+
+// Every needed total is exact, or (when stopped) lies above the least exact
+// total and below kAbortTotal, near or below its own true total. Returns the
+// number of totals that are not exact.
+int expectExactOrProvenCostlier(const Totals& got, const std::vector<double>& exact,
+                                const Ints& needed) {
+  double least = kInf;
+  for (std::size_t x = 0; x < exact.size(); ++x)
+    if (needed[x] && exact[x] < least) least = exact[x];
+  int inexact = 0;
+  for (std::size_t x = 0; x < exact.size(); ++x) {
+    if (!needed[x] || bits(got.totals[x]) == bits(exact[x])) continue;
+    ++inexact;
+    EXPECT_GT(got.totals[x], least) << "shift " << x;
+    EXPECT_GT(exact[x], least) << "shift " << x;
+    EXPECT_LT(got.totals[x], kAbortTotal) << "shift " << x;
+    EXPECT_LE(got.totals[x], exact[x] * (1.0 + 1e-12)) << "shift " << x;
+  }
+  return inexact;
+}
+
+Ints allShifts(int N) { return Ints(N, 1); }
+
+// The portable one-lane kernel on the needed shifts, with the lower bounds
+// the driver prepares and no bound to start from.
+Totals laneByLane(const std::vector<double>& cost, int M, int N, double penalty,
+                  const Ints& needed) {
+  std::vector<double> laterRows(M, 0.0);
+  for (int i = M - 2; i >= 0; --i) {
+    double rowMin = kInf;
+    for (int j = 0; j < N; ++j)
+      rowMin = std::min(rowMin, cost[i + 1 + static_cast<std::size_t>(j) * M]);
+    laterRows[i] = rowMin + laterRows[i + 1];
+  }
+  std::vector<std::int32_t> shifts;
+  for (int x = 0; x < N; ++x)
+    if (needed[x]) shifts.push_back(x);
+  const int count = static_cast<int>(shifts.size());
+  const std::vector<double> rows = doubledRows(cost, M, N);
+  std::vector<double> row(N), laneTotals(count);
+  std::vector<std::uint8_t> stopped(count);
+  TotalsPruning bound{laterRows.data(), kInf, needed.data()};
+  windowTotalsScalar(DoubledRows{rows.data(), M, N}, penalty, true, shifts.data(), count, &bound,
+                     laneTotals.data(), stopped.data(), row.data());
+  Totals out;
+  out.totals.assign(N, kNaN);
+  for (int k = 0; k < count; ++k) {
+    out.totals[shifts[k]] = laneTotals[k];
+    out.stopped += stopped[k];
+  }
+  return out;
+}
+
+class SearchPruning : public ::testing::Test {
+ protected:
+  void TearDown() override { clearKernelPathForce(); }
+};
+
+// Costly windows stop, the best and those near it do not; the portable
+// lane-by-lane kernel prunes too.
+TEST_F(SearchPruning, StopsOnlyWindowsProvenCostlier) {
+  std::mt19937_64 rng(2027);
+  const Shape shapes[] = {{37, 53}, {64, 48}, {50, 30}, {90, 20}};
+  for (const Shape& shape : shapes) {
+    const int M = shape.M, N = shape.N;
+    const std::vector<double> cost = shapedCost(M, N, N / 3, 1.0, rng);
+    const double penalty = 0.05;
+    const std::vector<double> exact = exactTotals(cost, M, N, penalty);
+    for (KernelPath path : availablePaths()) {
+      SCOPED_TRACE(std::string(kernelPathName(path)) + " " + std::to_string(M) + "x" +
+                   std::to_string(N));
+      const Totals got = windowTotalsOf(path, cost, M, N, penalty, allShifts(N));
+      const int inexact = expectExactOrProvenCostlier(got, exact, allShifts(N));
+      EXPECT_EQ(inexact, got.stopped);
+      if (isVectorPath(path)) {
+        EXPECT_GT(got.stopped, N / 4);
+        EXPECT_LT(got.stopped, N);
+      }
+    }
+    SCOPED_TRACE("lane by lane " + std::to_string(M) + "x" + std::to_string(N));
+    const Totals got = laneByLane(cost, M, N, penalty, allShifts(N));
+    EXPECT_EQ(expectExactOrProvenCostlier(got, exact, allShifts(N)), got.stopped);
+    EXPECT_GT(got.stopped, N / 4);
+  }
+}
+
+// Eight lone shifts fill two groups of four lanes. One lane of the cheaper
+// group is the best window, so that group runs to the end though some of its
+// other lanes could stop (as they do one lane at a time); the other group
+// stops.
+TEST_F(SearchPruning, GroupsOfLanesStopOnlyAsAWhole) {
+  if (!kernelPathSupported(KernelPath::kAvx2)) GTEST_SKIP() << "no AVX2";
+  std::mt19937_64 rng(8);
+  const int M = 48, N = 64;
+  const std::vector<double> cost = shapedCost(M, N, 16, 2.0, rng);
+  const double penalty = 0.05;
+  Ints needed(N, 0);
+  for (int x = 0; x < N; x += 8) needed[x] = 1;
+  const std::vector<double> exact = exactTotals(cost, M, N, penalty);
+  const Totals lanes = windowTotalsOf(KernelPath::kAvx2, cost, M, N, penalty, needed);
+  EXPECT_EQ(expectExactOrProvenCostlier(lanes, exact, needed), lanes.stopped);
+  EXPECT_EQ(lanes.stopped, 4);
+  EXPECT_EQ(bits(lanes.totals[16]), bits(exact[16]));
+  const Totals oneByOne = laneByLane(cost, M, N, penalty, needed);
+  EXPECT_EQ(expectExactOrProvenCostlier(oneByOne, exact, needed), oneByOne.stopped);
+  // Some window that stops alone runs to the end in the group of the best.
+  int stoppedAloneOnly = 0;
+  for (int x = 0; x < N; ++x) {
+    if (needed[x] && bits(oneByOne.totals[x]) != bits(exact[x]) &&
+        bits(lanes.totals[x]) == bits(exact[x]))
+      ++stoppedAloneOnly;
+  }
+  EXPECT_GT(stoppedAloneOnly, 0);
+}
+
+// With costs this large a window total may reach kAbortTotal and print, so
+// nothing stops early: every window is printed as the plain search prints it.
+TEST_F(SearchPruning, NoWindowStopsWhereATotalCouldPrint) {
+  std::mt19937_64 rng(99);
+  const int M = 40, N = 44;
+  const std::vector<double> cost = shapedCost(M, N, 5, 2e7, rng);
+  for (KernelPath path : availablePaths()) {
+    forceKernelPath(path);
+    SCOPED_TRACE(kernelPathName(path));
+    EXPECT_EQ(windowTotalsOf(path, cost, M, N, 0.5, allShifts(N)).stopped, 0);
+    const Result fast = expectCyclicAlignLikePlain(cost, 0.5, M, N, N, 1);
+    EXPECT_NE(fast.printed.find("Terminate"), std::string::npos);
+  }
+}
+
+// Totals that tie with the best, and lower bounds that reach it exactly:
+// with every cost 1 and no penalty, each window costs M + N - 1 - (its
+// diagonal steps) and every row's bound is exactly the best total, which
+// must not stop it (acceptance is strict-less, so the first evaluated of
+// the tied windows wins). Integer costs keep every sum exact.
+TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
+  std::mt19937_64 rng(4);
+  struct Case {
+    const char* name;
+    int M, N;
+    int period;  // costs repeat every `period` columns (0: all costs 1)
+  };
+  const Case cases[] = {{"flat", 8, 24, 0},
+                        {"flat tall", 30, 12, 0},
+                        {"period 4", 12, 24, 4},
+                        {"period 6", 17, 36, 6}};
+  for (const Case& c : cases) {
+    std::vector<double> cost(static_cast<std::size_t>(c.M) * c.N, 1.0);
+    if (c.period > 0) {
+      std::vector<double> block(static_cast<std::size_t>(c.M) * c.period);
+      for (double& v : block) v = static_cast<double>(rng() % 5);
+      for (int j = 0; j < c.N; ++j)
+        for (int i = 0; i < c.M; ++i)
+          cost[i + static_cast<std::size_t>(j) * c.M] =
+              block[i + static_cast<std::size_t>(j % c.period) * c.M];
+    }
+    const std::vector<double> exact = exactTotals(cost, c.M, c.N, 0.0);
+    double least = kInf;
+    for (double t : exact) least = std::min(least, t);
+    for (KernelPath path : availablePaths()) {
+      forceKernelPath(path);
+      SCOPED_TRACE(std::string(kernelPathName(path)) + " " + c.name);
+      const Totals got = windowTotalsOf(path, cost, c.M, c.N, 0.0, allShifts(c.N));
+      expectExactOrProvenCostlier(got, exact, allShifts(c.N));
+      for (int x = 0; x < c.N; ++x) {
+        if (exact[x] == least) {
+          EXPECT_EQ(bits(got.totals[x]), bits(exact[x])) << "shift " << x;
+        }
+      }
+      for (const std::pair<int, int>& parameters : searchParameters(c.N)) {
+        const int seeds = parameters.first, span = parameters.second;
+        SCOPED_TRACE("seeds " + std::to_string(seeds) + " span " + std::to_string(span));
+        expectCyclicAlignLikePlain(cost, 0.0, c.M, c.N, seeds, span);
+      }
+    }
+  }
+}
+
+}  // namespace pruning
 
 }  // namespace
