@@ -51,8 +51,8 @@ inline __m256d chooseValue(__m256d diagonal, __m256d down, __m256d right) {
 // The sweep runs up to kAvx2MaxGroups groups of four lanes at once, each in
 // a slot at its own row; a slot whose group is done or stopped takes the next
 // group at once. The slots' rolling rows are interleaved, acc(row - 1, j) of
-// slot g at acc[j * kSlots + g], and so is the row of costs that the slots
-// read when not every group has consecutive shifts. The active slots are
+// slot g at acc[j * kSlots + g], and so is the first row's costs of a group
+// whose shifts are not consecutive. The active slots are
 // kept at positions 0 .. count - 1, so that every access is one base, one
 // index and a constant: the loop is bound by how many instructions the core
 // issues, not by its arithmetic.
@@ -71,19 +71,14 @@ inline const double* rowOf(const DoubledRows& rows, std::int32_t i) {
   return rows.data + static_cast<std::ptrdiff_t>(i) * 2 * rows.N;
 }
 
-// The costs of row i of slot g into column slot g of costs: a copy for
-// consecutive shifts, else four loads of four columns and a transpose. The
+// The costs of row i of slot g, whose shifts are not consecutive, into
+// column slot g of costs: four loads of four columns and a transpose. The
 // last loads may reach column 2N + 1, which the padding of the doubled rows
 // covers; columns past N - 1 are never read.
 inline void costRowOfSlot(const DoubledRows& rows, const Slot& slot, std::int32_t i, int g,
                           __m256d* costs) {
   const double* row = rowOf(rows, i);
   const std::int32_t N = rows.N;
-  if (slot.consecutive) {
-    const double* a = row + slot.shifts[0];
-    for (std::int32_t j = 0; j < N; ++j) costs[j * kSlots + g] = _mm256_loadu_pd(a + j);
-    return;
-  }
   const double* a = row + slot.shifts[0];
   const double* b = row + slot.shifts[1];
   const double* c = row + slot.shifts[2];
@@ -134,14 +129,14 @@ void firstRows(const DoubledRows& rows, const Slot* slots, int first, __m256d pe
   forEachGroup<G>([&](int k) { end[k] = left[k]; });
 }
 
-// One row of the G active slots, each at its own row (>= 1). kDirect: every
-// slot's shifts are consecutive and its costs are loaded straight from the
-// doubled rows; else from the interleaved row of costs. The chain through
-// acc(i, j - 1) is one add and the choice; the G independent slots keep the
-// pipes busy meanwhile. Returns, per slot, acc(i, N - 1) in last.
-template <int G, bool kNeverNaN, bool kDirect>
+// One row of the G active slots, each at its own row (>= 1), when every
+// slot's shifts are consecutive: costs loaded straight from the doubled rows.
+// The chain through acc(i, j - 1) is one add and the choice; the G
+// independent slots keep the pipes busy meanwhile. Returns, per slot,
+// acc(i, N - 1) in last.
+template <int G, bool kNeverNaN>
 void rowOfSlots(const DoubledRows& rows, const Slot* slots, __m256d penaltyLanes, __m256d* acc,
-                __m256d* costs, __m256d* last) {
+                __m256d* last) {
   const std::int32_t N = rows.N;
   __m256d left[G];
   __m256d upLeft[G];
@@ -149,8 +144,7 @@ void rowOfSlots(const DoubledRows& rows, const Slot* slots, __m256d penaltyLanes
   forEachGroup<G>([&](int g) {
     const Slot& slot = slots[g];
     direct[g] = rowOf(rows, slot.row) + slot.shifts[0];
-    if (!kDirect) costRowOfSlot(rows, slot, slot.row, g, costs);
-    const __m256d c = kDirect ? _mm256_loadu_pd(direct[g]) : costs[g];
+    const __m256d c = _mm256_loadu_pd(direct[g]);
     upLeft[g] = acc[g];
     left[g] = _mm256_add_pd(_mm256_add_pd(c, upLeft[g]), penaltyLanes);
     acc[g] = left[g];
@@ -158,8 +152,7 @@ void rowOfSlots(const DoubledRows& rows, const Slot* slots, __m256d penaltyLanes
   for (std::int32_t j = 1; j < N; ++j) {
     __m256d* accColumn = acc + static_cast<std::ptrdiff_t>(j) * kSlots;
     forEachGroup<G>([&](int g) {
-      const __m256d c = kDirect ? _mm256_loadu_pd(direct[g] + j)
-                                : costs[static_cast<std::ptrdiff_t>(j) * kSlots + g];
+      const __m256d c = _mm256_loadu_pd(direct[g] + j);
       const __m256d up = accColumn[g];
       // Off the chain through left: these two adds go to the multiply pipes.
       const __m256d diagonal = exactAdd(upLeft[g], c);
@@ -170,6 +163,74 @@ void rowOfSlots(const DoubledRows& rows, const Slot* slots, __m256d penaltyLanes
       upLeft[g] = up;
     });
   }
+  forEachGroup<G>([&](int g) { last[g] = left[g]; });
+}
+
+// The row of the G active slots when some group's shifts are not
+// consecutive: four columns at a time, slot by slot, each slot's costs of
+// those columns loaded (and transposed, for shifts that are not consecutive)
+// into registers right before its four cells. The slots' chains still
+// overlap in the core's reordering window.
+template <int G, bool kNeverNaN>
+void rowOfSlotsGathered(const DoubledRows& rows, const Slot* slots, __m256d penaltyLanes,
+                        __m256d* acc, __m256d* last) {
+  const std::int32_t N = rows.N;
+  __m256d left[G];
+  __m256d upLeft[G];
+  const double* lane[G][4];
+  bool consecutive[G];
+  // cost(i, j) of slot g's four lanes.
+  const auto one = [&](int g, std::int32_t j) {
+    return consecutive[g]
+               ? _mm256_loadu_pd(lane[g][0] + j)
+               : _mm256_set_pd(lane[g][3][j], lane[g][2][j], lane[g][1][j], lane[g][0][j]);
+  };
+  const auto cell = [&](int g, std::int32_t j, __m256d c) {
+    __m256d* up = acc + static_cast<std::ptrdiff_t>(j) * kSlots + g;
+    const __m256d above = *up;
+    const __m256d diagonal = exactAdd(upLeft[g], c);
+    const __m256d down = _mm256_add_pd(exactAdd(above, c), penaltyLanes);
+    const __m256d right = _mm256_add_pd(_mm256_add_pd(penaltyLanes, c), left[g]);
+    left[g] = chooseValue<kNeverNaN>(diagonal, down, right);
+    *up = left[g];
+    upLeft[g] = above;
+  };
+  forEachGroup<G>([&](int g) {
+    const Slot& slot = slots[g];
+    const double* row = rowOf(rows, slot.row);
+    for (int l = 0; l < 4; ++l) lane[g][l] = row + slot.shifts[l];
+    consecutive[g] = slot.consecutive;
+    upLeft[g] = acc[g];
+    left[g] = _mm256_add_pd(_mm256_add_pd(one(g, 0), upLeft[g]), penaltyLanes);
+    acc[g] = left[g];
+  });
+  std::int32_t j = 1;
+  // Loads reach column j + 3 <= N - 1 of a lane: within the doubled row.
+  for (; j + 4 <= N; j += 4) {
+    forEachGroup<G>([&](int g) {
+      __m256d c0, c1, c2, c3;
+      if (consecutive[g]) {
+        c0 = _mm256_loadu_pd(lane[g][0] + j);
+        c1 = _mm256_loadu_pd(lane[g][0] + j + 1);
+        c2 = _mm256_loadu_pd(lane[g][0] + j + 2);
+        c3 = _mm256_loadu_pd(lane[g][0] + j + 3);
+      } else {
+        const __m256d va = _mm256_loadu_pd(lane[g][0] + j), vb = _mm256_loadu_pd(lane[g][1] + j);
+        const __m256d vc = _mm256_loadu_pd(lane[g][2] + j), vd = _mm256_loadu_pd(lane[g][3] + j);
+        const __m256d ab0 = _mm256_unpacklo_pd(va, vb), ab1 = _mm256_unpackhi_pd(va, vb);
+        const __m256d cd0 = _mm256_unpacklo_pd(vc, vd), cd1 = _mm256_unpackhi_pd(vc, vd);
+        c0 = _mm256_permute2f128_pd(ab0, cd0, 0x20);
+        c1 = _mm256_permute2f128_pd(ab1, cd1, 0x20);
+        c2 = _mm256_permute2f128_pd(ab0, cd0, 0x31);
+        c3 = _mm256_permute2f128_pd(ab1, cd1, 0x31);
+      }
+      cell(g, j, c0);
+      cell(g, j + 1, c1);
+      cell(g, j + 2, c2);
+      cell(g, j + 3, c3);
+    });
+  }
+  for (; j < N; ++j) forEachGroup<G>([&](int g) { cell(g, j, one(g, j)); });
   forEachGroup<G>([&](int g) { last[g] = left[g]; });
 }
 
@@ -189,9 +250,13 @@ inline __m256d rowMinimum(const __m256d* acc, int g, std::int32_t N) {
 
 template <bool kNeverNaN>
 void rowOfSlotsCount(int count, bool direct, const DoubledRows& rows, const Slot* slots,
-                     __m256d penaltyLanes, __m256d* acc, __m256d* costs, __m256d* last) {
-#define RINGMATCH_ROW_OF_SLOTS(G, D) \
-  rowOfSlots<G, kNeverNaN, D>(rows, slots, penaltyLanes, acc, costs, last)
+                     __m256d penaltyLanes, __m256d* acc, __m256d* last) {
+#define RINGMATCH_ROW_OF_SLOTS(G, D)                                        \
+  if (D) {                                                                  \
+    rowOfSlots<G, kNeverNaN>(rows, slots, penaltyLanes, acc, last);         \
+  } else {                                                                  \
+    rowOfSlotsGathered<G, kNeverNaN>(rows, slots, penaltyLanes, acc, last); \
+  }
   switch (count * 2 + (direct ? 1 : 0)) {
     case 2:
       RINGMATCH_ROW_OF_SLOTS(1, false);
@@ -314,7 +379,7 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
     bool direct = true;
     for (int g = 0; g < activeCount; ++g) direct &= slots[g].consecutive;
     __m256d last[kSlots];
-    rowOfSlotsCount<kNeverNaN>(activeCount, direct, rows, slots, penaltyLanes, acc, costs, last);
+    rowOfSlotsCount<kNeverNaN>(activeCount, direct, rows, slots, penaltyLanes, acc, last);
     for (int g = activeCount - 1; g >= 0; --g) {
       Slot& slot = slots[g];
       const std::int32_t row = slot.row++;  // the row just computed

@@ -10,23 +10,28 @@
 
 #include "align/window_totals_paths.h"
 
-// GCC unrolls a short loop completely before its vectoriser runs, and the
-// choice's selects then become branches; kept as a loop, it is vectorised
-// with compares and masks.
+// The lane loops need no promise that the rolling rows do not overlap (no
+// restrict pointers). GCC stores the lanes straight into the row, in a loop
+// kept rolled (unrolled, the choice's selects become branches, and on 32-bit
+// x86 the lanes spill) and marked free of dependences between its lanes;
+// other compilers compute the lanes into a local array, which they keep in
+// registers, and store it after.
+//
+// Clang 14 at -O2 miscompiles the restrict form: it applies the restrict
+// scopes of an inlined helper across the calls of the column loop and
+// vectorises that loop two columns at a time, although column j reads what
+// column j - 1 wrote. Reduced:
+//   void step(const double* left, double* __restrict out, const double* row,
+//             const std::ptrdiff_t* at, std::ptrdiff_t j) {
+//     for (int l = 0; l < 8; ++l) out[l] = left[l] + row[at[l] + j];
+//   }
+//   for (int j = 1; j < N; ++j) step(c + (j - 1) * 8, c + j * 8, row, at, j);
 #if defined(__GNUC__) && !defined(__clang__)
-#define RINGMATCH_VECTORISE_LANES _Pragma("GCC unroll 1")
+#define RINGMATCH_VECTORISE_LANES _Pragma("GCC unroll 1") _Pragma("GCC ivdep")
+constexpr bool kLanesStraightToRow = true;
 #else
 #define RINGMATCH_VECTORISE_LANES
-#endif
-
-// GCC vectorises the lanes' loops only when it knows that the rows they read
-// and write do not overlap. Clang vectorises them without being told, and
-// Clang 14 miscompiles them with __restrict once they are inlined (a group of
-// lone shifts then reads the costs of shifts 0 .. 7).
-#if defined(__GNUC__) && !defined(__clang__)
-#define RINGMATCH_RESTRICT __restrict
-#else
-#define RINGMATCH_RESTRICT
+constexpr bool kLanesStraightToRow = false;
 #endif
 
 namespace {
@@ -47,46 +52,55 @@ inline double chooseValue(double diagonal, double down, double right) {
 
 // One cell of every lane: out = acc(i, j), from upLeft = acc(i - 1, j - 1),
 // up = acc(i - 1, j), left = acc(i, j - 1) and cost(i, j) of each lane; with
-// kRowMin, rowMin takes the smaller of itself and out.
+// kRowMin, rowMin (a local array of the caller) takes the smaller of itself
+// and out.
 template <bool kNeverNaN, bool kRowMin, bool kGather>
-inline void cellOfLanes(const double* RINGMATCH_RESTRICT row,
-                        const std::ptrdiff_t* RINGMATCH_RESTRICT at, std::int32_t j,
-                        const double* RINGMATCH_RESTRICT upLeft,
-                        const double* RINGMATCH_RESTRICT up, const double* RINGMATCH_RESTRICT left,
-                        double* RINGMATCH_RESTRICT out, double* RINGMATCH_RESTRICT rowMin,
-                        double penalty) {
+inline void cellOfLanes(const double* row, const std::ptrdiff_t* at, std::int32_t j,
+                        const double* upLeft, const double* up, const double* left, double* out,
+                        double* rowMin, double penalty) {
+  double local[kLanes];
+  double* value = kLanesStraightToRow ? out : local;
   RINGMATCH_VECTORISE_LANES
   for (int l = 0; l < kLanes; ++l) {
     const double here = kGather ? row[at[l] + j] : row[l + j];
     const double diagonal = upLeft[l] + here;
     const double down = (up[l] + here) + penalty;
     const double right = (penalty + here) + left[l];
-    const double value = chooseValue<kNeverNaN>(diagonal, down, right);
-    out[l] = value;
-    if (kRowMin) rowMin[l] = value < rowMin[l] ? value : rowMin[l];
+    const double chosen = chooseValue<kNeverNaN>(diagonal, down, right);
+    value[l] = chosen;
+    if (kRowMin) rowMin[l] = chosen < rowMin[l] ? chosen : rowMin[l];
+  }
+  if (!kLanesStraightToRow) {
+    for (int l = 0; l < kLanes; ++l) out[l] = local[l];
   }
 }
 
 // First row: out = (left + cost) + penalty; first column: out = (cost + up) +
 // penalty.
 template <bool kGather>
-inline void firstRowOfLanes(const double* RINGMATCH_RESTRICT row,
-                            const std::ptrdiff_t* RINGMATCH_RESTRICT at, std::int32_t j,
-                            const double* RINGMATCH_RESTRICT left, double* RINGMATCH_RESTRICT out,
-                            double penalty) {
+inline void firstRowOfLanes(const double* row, const std::ptrdiff_t* at, std::int32_t j,
+                            const double* left, double* out, double penalty) {
+  double local[kLanes];
+  double* value = kLanesStraightToRow ? out : local;
   RINGMATCH_VECTORISE_LANES
   for (int l = 0; l < kLanes; ++l) {
-    out[l] = (left[l] + (kGather ? row[at[l] + j] : row[l + j])) + penalty;
+    value[l] = (left[l] + (kGather ? row[at[l] + j] : row[l + j])) + penalty;
+  }
+  if (!kLanesStraightToRow) {
+    for (int l = 0; l < kLanes; ++l) out[l] = local[l];
   }
 }
 
 template <bool kGather>
-inline void firstColumnOfLanes(const double* RINGMATCH_RESTRICT row,
-                               const std::ptrdiff_t* RINGMATCH_RESTRICT at,
-                               const double* RINGMATCH_RESTRICT up, double* RINGMATCH_RESTRICT out,
-                               double penalty) {
+inline void firstColumnOfLanes(const double* row, const std::ptrdiff_t* at, const double* up,
+                               double* out, double penalty) {
+  double local[kLanes];
+  double* value = kLanesStraightToRow ? out : local;
   RINGMATCH_VECTORISE_LANES
-  for (int l = 0; l < kLanes; ++l) out[l] = ((kGather ? row[at[l]] : row[l]) + up[l]) + penalty;
+  for (int l = 0; l < kLanes; ++l) value[l] = ((kGather ? row[at[l]] : row[l]) + up[l]) + penalty;
+  if (!kLanesStraightToRow) {
+    for (int l = 0; l < kLanes; ++l) out[l] = local[l];
+  }
 }
 
 // The rows of the windows of one group, two rolling rows of N columns of
