@@ -33,10 +33,12 @@ endif
 build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The edit-test loop (about a minute): build, then the CTest suite, which
-# holds the include and manifest checks (scripts/check-*.sh).
+# The edit-test loop (about a minute): build, the CTest suite, which holds the
+# include and manifest checks (scripts/check-*.sh), and the format check
+# (skipped with a message where clang-format is missing).
 check: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
+	@scripts/check-format.sh
 
 # Everything: the unit, gateway and Octave tests (with the bad-call table and
 # the cross-host check), then the valgrind run, the sanitizer build and the
