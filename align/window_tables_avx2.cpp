@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "align/window_strips.h"
 #include "align/window_tables_paths.h"
 
 namespace {
@@ -38,33 +39,13 @@ inline __m128i linkCodes(__m256d diagonalLoses, __m256d rightWins) {
   return _mm256_castsi256_si128(packed);
 }
 
-// A strip of four window columns j0 .. j0 + 3, filled along its anti-diagonals:
-// at step t lane k computes cell (t - k + 1, j0 + k). Every lane's predecessors
-// are then a step old: up is its own previous result, left the previous result
-// of the lane before it (lane 0 reads column j0 - 1 from the table), and the
-// diagonal the left of the previous step. Lanes outside rows 1 .. M - 1 compute
-// values that nothing reads; before its first row a lane keeps its row-0 value,
-// which the next lane still needs.
-struct Strip {
-  const double* cost[4];  // cost[k] + r is cost(r, j0 + k)
-  double* acc[4];
-  std::int32_t* links[4];
-  const double* accBefore;  // column j0 - 1 of acc
-};
-
 template <bool kEdge>
 inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m256d penalty,
                       __m256d* previous, __m256d* previousLeft) {
-  std::int32_t row[4];
-  for (int k = 0; k < 4; ++k) row[k] = t - k + 1;
-  std::int32_t readRow[4];
-  std::int32_t leftRow = t + 1;
-  for (int k = 0; k < 4; ++k) readRow[k] = row[k];
-  if (kEdge) {
-    // Inactive lanes read a cell that exists; their results are not stored.
-    for (int k = 0; k < 4; ++k) readRow[k] = row[k] < 0 ? 0 : (row[k] >= M ? M - 1 : row[k]);
-    if (leftRow >= M) leftRow = M - 1;
-  }
+  const StepRows rows = stepRows<kEdge>(M, t);
+  const std::int32_t* const row = rows.row;
+  const std::int32_t* const readRow = rows.readRow;
+  const std::int32_t leftRow = rows.leftRow;
   const __m256d here = _mm256_set_pd(strip.cost[3][readRow[3]], strip.cost[2][readRow[2]],
                                      strip.cost[1][readRow[1]], strip.cost[0][readRow[0]]);
   const __m256d up = *previous;
@@ -111,43 +92,20 @@ inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m256
 void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
                std::int32_t j0) {
   const std::int32_t M = window.M;
-  const std::ptrdiff_t rows = M;
-  Strip strip;
-  for (int k = 0; k < 4; ++k) {
-    strip.cost[k] = windowColumn(window, j0 + k);
-    strip.acc[k] = workspace.acc + (j0 + k) * rows;
-    strip.links[k] = workspace.links + (j0 + k) * rows;
-  }
-  strip.accBefore = workspace.acc + (j0 - 1) * rows;
+  const Strip strip = makeStrip(workspace, window, j0);
 
   const __m256d penaltyLanes = _mm256_set1_pd(penalty);
   __m256d previous =
       _mm256_setr_pd(strip.acc[0][0], strip.acc[1][0], strip.acc[2][0], strip.acc[3][0]);
   __m256d previousLeft =
       _mm256_setr_pd(strip.accBefore[0], strip.acc[0][0], strip.acc[1][0], strip.acc[2][0]);
-  // Steps 0 .. M + 1; in steps 3 .. M - 2 every lane is inside the table.
-  const std::int32_t lastStep = M + 1;
-  const std::int32_t fullBegin = 3;
-  const std::int32_t fullEnd = M - 1;  // exclusive
-  std::int32_t t = 0;
-  for (; t < fullBegin && t <= lastStep; ++t) {
-    stripStep<true>(strip, M, t, penaltyLanes, &previous, &previousLeft);
-  }
-  for (; t < fullEnd; ++t) {
-    stripStep<false>(strip, M, t, penaltyLanes, &previous, &previousLeft);
-  }
-  for (; t <= lastStep; ++t) {
-    stripStep<true>(strip, M, t, penaltyLanes, &previous, &previousLeft);
-  }
+  runStripSteps(M, [&](std::int32_t t, auto edge) {
+    stripStep<decltype(edge)::value>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+  });
 }
 
 }  // namespace
 
 void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
-  fillFirstRowAndColumn(workspace, window, penalty);
-  std::int32_t j0 = 1;
-  if (window.M >= 2) {
-    for (; j0 + 4 <= window.N; j0 += 4) fillStrip(workspace, window, penalty, j0);
-  }
-  fillInteriorColumns(workspace, window, penalty, j0, window.N);
+  fillTablesInStrips(workspace, window, penalty, fillStrip);
 }

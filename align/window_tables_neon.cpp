@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "align/window_strips.h"
 #include "align/window_tables_paths.h"
 
 namespace {
@@ -33,21 +34,6 @@ inline Chosen chooseStep(float64x2_t diagonal, float64x2_t down, float64x2_t rig
   return {value, vmovn_s64(vreinterpretq_s64_u64(codes))};
 }
 
-// A strip of four window columns j0 .. j0 + 3, filled along its
-// anti-diagonals: at step t lane k computes cell (t - k + 1, j0 + k), lanes 0
-// and 1 in the low vector, 2 and 3 in the high one. Every lane's
-// predecessors are then a step old: up is its own previous result, left the
-// previous result of the lane before it (lane 0 reads column j0 - 1 from the
-// table), and the diagonal the left of the previous step. Lanes outside rows 1
-// .. M - 1 compute values that nothing reads; before its first row a lane
-// keeps its row-0 value, which the next lane still needs.
-struct Strip {
-  const double* cost[4];  // cost[k] + r is cost(r, j0 + k)
-  double* acc[4];
-  std::int32_t* links[4];
-  const double* accBefore;  // column j0 - 1 of acc
-};
-
 struct Lanes {
   float64x2_t low, high;
 };
@@ -55,16 +41,10 @@ struct Lanes {
 template <bool kEdge>
 inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, float64x2_t penalty,
                       Lanes* previous, Lanes* previousLeft) {
-  std::int32_t row[4];
-  for (int k = 0; k < 4; ++k) row[k] = t - k + 1;
-  std::int32_t readRow[4];
-  std::int32_t leftRow = t + 1;
-  for (int k = 0; k < 4; ++k) readRow[k] = row[k];
-  if (kEdge) {
-    // Inactive lanes read a cell that exists; their results are not stored.
-    for (int k = 0; k < 4; ++k) readRow[k] = row[k] < 0 ? 0 : (row[k] >= M ? M - 1 : row[k]);
-    if (leftRow >= M) leftRow = M - 1;
-  }
+  const StepRows rows = stepRows<kEdge>(M, t);
+  const std::int32_t* const row = rows.row;
+  const std::int32_t* const readRow = rows.readRow;
+  const std::int32_t leftRow = rows.leftRow;
   const float64x2_t hereLow =
       vcombine_f64(vld1_f64(strip.cost[0] + readRow[0]), vld1_f64(strip.cost[1] + readRow[1]));
   const float64x2_t hereHigh =
@@ -111,43 +91,20 @@ inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, float6
 void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
                std::int32_t j0) {
   const std::int32_t M = window.M;
-  const std::ptrdiff_t rows = M;
-  Strip strip;
-  for (int k = 0; k < 4; ++k) {
-    strip.cost[k] = windowColumn(window, j0 + k);
-    strip.acc[k] = workspace.acc + (j0 + k) * rows;
-    strip.links[k] = workspace.links + (j0 + k) * rows;
-  }
-  strip.accBefore = workspace.acc + (j0 - 1) * rows;
+  const Strip strip = makeStrip(workspace, window, j0);
 
   const float64x2_t penaltyLanes = vdupq_n_f64(penalty);
   Lanes previous = {vcombine_f64(vld1_f64(strip.acc[0]), vld1_f64(strip.acc[1])),
                     vcombine_f64(vld1_f64(strip.acc[2]), vld1_f64(strip.acc[3]))};
   Lanes previousLeft = {vcombine_f64(vld1_f64(strip.accBefore), vld1_f64(strip.acc[0])),
                         vcombine_f64(vld1_f64(strip.acc[1]), vld1_f64(strip.acc[2]))};
-  // Steps 0 .. M + 1; in steps 3 .. M - 2 every lane is inside the table.
-  const std::int32_t lastStep = M + 1;
-  const std::int32_t fullBegin = 3;
-  const std::int32_t fullEnd = M - 1;  // exclusive
-  std::int32_t t = 0;
-  for (; t < fullBegin && t <= lastStep; ++t) {
-    stripStep<true>(strip, M, t, penaltyLanes, &previous, &previousLeft);
-  }
-  for (; t < fullEnd; ++t) {
-    stripStep<false>(strip, M, t, penaltyLanes, &previous, &previousLeft);
-  }
-  for (; t <= lastStep; ++t) {
-    stripStep<true>(strip, M, t, penaltyLanes, &previous, &previousLeft);
-  }
+  runStripSteps(M, [&](std::int32_t t, auto edge) {
+    stripStep<decltype(edge)::value>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+  });
 }
 
 }  // namespace
 
 void fillTablesNeon(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
-  fillFirstRowAndColumn(workspace, window, penalty);
-  std::int32_t j0 = 1;
-  if (window.M >= 2) {
-    for (; j0 + 4 <= window.N; j0 += 4) fillStrip(workspace, window, penalty, j0);
-  }
-  fillInteriorColumns(workspace, window, penalty, j0, window.N);
+  fillTablesInStrips(workspace, window, penalty, fillStrip);
 }

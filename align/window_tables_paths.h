@@ -14,8 +14,8 @@ void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window
 // AArch64 only.
 void fillTablesNeon(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
 
-// The scalar pieces that the vector fills reuse at the edges; compiled without
-// vector flags. fillFirstRowAndColumn writes row 0 and column 0;
+// The scalar pieces that every fill uses at the edges (window_tables.cpp);
+// compiled without vector flags. fillFirstRowAndColumn writes row 0 and column 0;
 // fillInteriorColumns writes rows 1 .. M-1 of the window columns
 // [begin, end), 1 <= begin, once row 0 and column begin - 1 are filled.
 void fillFirstRowAndColumn(const AlignWorkspace& workspace, const RotatedWindow& window,

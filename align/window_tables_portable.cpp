@@ -49,23 +49,6 @@ inline double cell(double upLeft, double up, double left, double here, double pe
   return chooseStep(diagonal, down, right, link);
 }
 
-// Rows 1 .. M - 1 of the window columns [begin, end), one column at a time.
-void fillColumns(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
-                 std::int32_t begin, std::int32_t end) {
-  const std::ptrdiff_t rows = window.M;
-  for (std::int32_t j = begin; j < end; ++j) {
-    const double* cost = windowColumn(window, j);
-    double* acc = workspace.acc + j * rows;
-    const double* accLeft = acc - rows;
-    std::int32_t* links = workspace.links + j * rows;
-    double up = acc[0];
-    for (std::int32_t i = 1; i < window.M; ++i) {
-      up = cell(accLeft[i - 1], up, accLeft[i], cost[i], penalty, &links[i]);
-      acc[i] = up;
-    }
-  }
-}
-
 // Window columns j0 .. j0 + 3, rows 1 .. M - 1, M >= 2. At step t lane k
 // computes row t - k + 1 of column j0 + k: its up is its own last value, its
 // left the last value of lane k - 1 (lane 0 reads column j0 - 1 from the
@@ -129,5 +112,8 @@ void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& wi
       fillStrip(workspace, window, penalty, j0);
     }
   }
-  fillColumns(workspace, window, penalty, j0, window.N);
+  // The last columns, one at a time, with the branches of the scalar
+  // recurrence: in a lone column every cell waits for the one above, and the
+  // branch-free choice's longer chain made them slower.
+  fillInteriorColumns(workspace, window, penalty, j0, window.N);
 }

@@ -29,22 +29,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "distance/column_blocks.h"
 #include "distance/column_distance_paths.h"
 
 namespace {
 
-constexpr int kColumnsA = 4;     // columns of A per block: two vectors
-constexpr int kMaxColumnsB = 8;  // columns of B per register block
-// Columns of A are swept in chunks of about this size, which stay in the L2
-// cache while every block of B passes them.
-constexpr std::int64_t kChunkBytes = 256 * 1024;
-// Columns shorter than this divide, as on AVX2, where for them the checks
-// cost more than the divisions (not measured on AArch64).
-constexpr std::int32_t kReciprocalRows = 8;
-
-// The element step: absdiff's, tentdiff's with the divider, or tentdiff's
-// through the reciprocal of the weight.
-enum class Step { kAbs, kTentDivide, kTentReciprocal };
+constexpr int kColumnsA = kBlockColumnsA;  // two vectors of 2 lanes
 
 // True when every one of the n values at x is 0 or of a magnitude in
 // [kTentReciprocalLow, kTentReciprocalHigh] (so not NaN).
@@ -171,75 +161,24 @@ void sumBlock(const double* const a[kColumnsA], const double* const b[], std::in
   }
 }
 
-// Every group of 4 columns of A in [iBegin, iEnd) against one block of B.
-template <Step kStep, int kColumnsB>
-void sweepGroups(const ColumnMatrix& A, const double* const b[], std::int32_t iBegin,
-                 std::int32_t iEnd, std::int32_t j0, double* D) {
-  const std::int32_t d = A.rows;
-  for (std::int32_t i0 = iBegin; i0 < iEnd; i0 += kColumnsA) {
-    const int lanes = static_cast<int>(std::min<std::int32_t>(kColumnsA, iEnd - i0));
-    // A short last group repeats its last column in the spare lanes, which are not stored.
-    const double* a[kColumnsA];
-    for (int t = 0; t < kColumnsA; ++t)
-      a[t] = A.data + static_cast<std::ptrdiff_t>(i0 + std::min(t, lanes - 1)) * d;
-    sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, A.cols, i0, j0);
+// The kernels that distanceMatrixBlocks (distance/column_blocks.h) runs.
+struct NeonBlocks {
+  template <Step kStep, int kColumnsB>
+  static void sumBlock(const double* const a[kColumnsA], const double* const b[], std::int32_t d,
+                       int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0) {
+    ::sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, nA, i0, j0);
   }
-}
-
-using SweepFunction = void (*)(const ColumnMatrix&, const double* const*, std::int32_t,
-                               std::int32_t, std::int32_t, double*);
-
-// sweepGroups for a block of 1 to 8 columns of B, by the number of columns: the
-// last block of B is narrower when nB is not a multiple of 8.
-template <Step kStep>
-constexpr SweepFunction kSweepByColumns[kMaxColumnsB + 1] = {nullptr,
-                                                             sweepGroups<kStep, 1>,
-                                                             sweepGroups<kStep, 2>,
-                                                             sweepGroups<kStep, 3>,
-                                                             sweepGroups<kStep, 4>,
-                                                             sweepGroups<kStep, 5>,
-                                                             sweepGroups<kStep, 6>,
-                                                             sweepGroups<kStep, 7>,
-                                                             sweepGroups<kStep, 8>};
-
-template <bool kTent>
-void distanceMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  const std::int32_t d = A.rows;
-  if (A.cols <= 0 || B.cols <= 0) return;
-  const std::int64_t columnBytes = static_cast<std::int64_t>(std::max<std::int32_t>(d, 1)) * 8;
-  const std::int32_t chunkColumns = static_cast<std::int32_t>(
-      std::max<std::int64_t>(1, kChunkBytes / columnBytes / kColumnsA) * kColumnsA);
-  for (std::int32_t iBegin = 0; iBegin < A.cols; iBegin += chunkColumns) {
-    const std::int32_t iEnd = A.cols - iBegin > chunkColumns ? iBegin + chunkColumns : A.cols;
-    // The chunk of A is checked once, each block of B once per chunk: a few
-    // elements per thousand element steps.
-    const bool chunkTame = kTent && d >= kReciprocalRows &&
-                           tameValues(A.data + static_cast<std::ptrdiff_t>(iBegin) * d,
-                                      static_cast<std::ptrdiff_t>(iEnd - iBegin) * d);
-    for (std::int32_t j0 = 0; j0 < B.cols; j0 += kMaxColumnsB) {
-      const int columns = static_cast<int>(std::min<std::int32_t>(kMaxColumnsB, B.cols - j0));
-      const double* b[kMaxColumnsB];
-      bool tame = chunkTame;
-      for (int q = 0; q < columns; ++q) {
-        b[q] = B.data + static_cast<std::ptrdiff_t>(j0 + q) * B.rows;
-        tame = tame && tameValues(b[q], d);
-      }
-      const SweepFunction sweep = !kTent ? kSweepByColumns<Step::kAbs>[columns]
-                                  : tame ? kSweepByColumns<Step::kTentReciprocal>[columns]
-                                         : kSweepByColumns<Step::kTentDivide>[columns];
-      sweep(A, b, iBegin, iEnd, j0, D);
-    }
-  }
-}
+  static bool tameValues(const double* x, std::ptrdiff_t n) { return ::tameValues(x, n); }
+};
 
 }  // namespace
 
 void absDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixNeon<false>(A, B, D);
+  distanceMatrixBlocks<NeonBlocks, false>(A, B, D);
 }
 
 void tentDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixNeon<true>(A, B, D);
+  distanceMatrixBlocks<NeonBlocks, true>(A, B, D);
 }
 
 void tentQuotientsNeon(const double* x, const double* w, double* q, std::ptrdiff_t n) {
