@@ -8,6 +8,25 @@
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance_paths.h"
 
+namespace {
+
+// The first NaN term of a pair, for a sum that came out NaN. The terms are >= 0
+// or +Inf but for a NaN diff, so a sum is NaN exactly when a diff is; and which
+// of two NaNs an add returns is not fixed (C++ and IEEE 754 leave it open;
+// Clang swaps the operands of the loop's add from one unrolled step to the
+// next), so a NaN sum is defined to be its first NaN term, sign and payload as
+// the subtraction gives them.
+template <bool kTent>
+double firstNaNTerm(const double* a, const double* b, std::int32_t d) {
+  for (std::int32_t k = 0; k < d; ++k) {
+    const double diff = a[k] - b[k];
+    if (std::isnan(diff)) return kTent ? diff / static_cast<double>(std::min(k + 1, d - k)) : diff;
+  }
+  return std::nan("");  // not reached: the sum was NaN
+}
+
+}  // namespace
+
 double absDiffPair(const double* a, const double* b, std::int32_t d) {
   double sum = 0.0;
   for (std::int32_t k = 0; k < d; ++k) {
@@ -18,7 +37,7 @@ double absDiffPair(const double* a, const double* b, std::int32_t d) {
       sum = sum + diff;
     }
   }
-  return sum;
+  return std::isnan(sum) ? firstNaNTerm<false>(a, b, d) : sum;
 }
 
 double tentDiffPair(const double* a, const double* b, std::int32_t d) {
@@ -35,7 +54,7 @@ double tentDiffPair(const double* a, const double* b, std::int32_t d) {
       sum = sum + q;
     }
   }
-  return sum;
+  return std::isnan(sum) ? firstNaNTerm<true>(a, b, d) : sum;
 }
 
 namespace {

@@ -9,9 +9,10 @@
 
 #include "core/column_matrix.h"
 
-// The plain element sums of one pair of columns a and b of length d. The
-// vector paths call these for the few elements whose result is NaN, so that a
-// NaN comes out with the very bits that the plain loop gives it.
+// The plain element sums of one pair of columns a and b of length d; a NaN sum
+// is the pair's first NaN term (which of two NaNs an add returns is not
+// fixed). The vector paths call these for the few elements whose result is
+// NaN, so that a NaN comes out with the very bits that the plain loop gives it.
 double absDiffPair(const double* a, const double* b, std::int32_t d);
 double tentDiffPair(const double* a, const double* b, std::int32_t d);
 

@@ -8,6 +8,7 @@
 #include "tests/reference/plain_distance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <numeric>
 #include <vector>
@@ -24,7 +25,12 @@ double tentWeight(std::int32_t k, std::int32_t d) {
   return std::min(fromFirst, fromLast);
 }
 
+// A NaN sum is the first NaN term, sign and payload: which of two NaNs an add
+// returns is not fixed, so that is the definition's NaN.
 double leftToRightSum(const std::vector<double>& terms) {
+  const auto nan =
+      std::find_if(terms.begin(), terms.end(), [](double term) { return std::isnan(term); });
+  if (nan != terms.end()) return *nan;
   return std::accumulate(terms.begin(), terms.end(), 0.0);
 }
 

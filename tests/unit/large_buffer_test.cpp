@@ -14,6 +14,7 @@
 #include <string>
 
 #if defined(__linux__)
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -57,6 +58,25 @@ bool transparentHugePagesOffered() {
   std::getline(enabled, setting);
   return setting.find("[never]") == std::string::npos && !setting.empty();
 }
+
+// Whether smaps shows the "hg" flag of a mapping advised MADV_HUGEPAGE, tried
+// on a mapping of the test's own: not where the kernel offers no transparent
+// huge pages, nor under an emulator that keeps the advice from the kernel or
+// writes smaps itself (qemu-user does both).
+bool hugePageFlagObservable() {
+#if defined(MADV_HUGEPAGE)
+  if (!transparentHugePagesOffered()) return false;
+  void* probe =
+      mmap(nullptr, kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  const bool shown = madvise(probe, kLargePageBytes, MADV_HUGEPAGE) == 0 &&
+                     mappingAt(probe).flags.find(" hg") != std::string::npos;
+  munmap(probe, kLargePageBytes);
+  return shown;
+#else
+  return false;
+#endif
+}
 #endif
 
 TEST(LargeBuffer, EverySizeIsUsableFromEndToEnd) {
@@ -94,6 +114,8 @@ TEST(LargeBuffer, SizesThatCannotBeHadGiveNothing) {
 // pages, exactly as long as asked for in whole pages (not rounded to 2 MiB),
 // and gone once released.
 TEST(LargeBuffer, LargeBlocksAreTheirOwnHugePageMapping) {
+  // Probed before the block exists, so that the probe cannot merge with it.
+  const bool flagObservable = hugePageFlagObservable();
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t bytes = kLargeBufferThreshold + 3 * page + 100;
   void* block = allocateLargeBuffer(bytes);
@@ -102,11 +124,13 @@ TEST(LargeBuffer, LargeBlocksAreTheirOwnHugePageMapping) {
   const Mapping mapping = mappingAt(block);
   ASSERT_TRUE(mapping.found);
   EXPECT_EQ(mapping.sizeKb * 1024, (bytes + page - 1) / page * page);
-  if (transparentHugePagesOffered()) {
-    EXPECT_NE(mapping.flags.find(" hg"), std::string::npos) << mapping.flags;
-  }
+  if (flagObservable) EXPECT_NE(mapping.flags.find(" hg"), std::string::npos) << mapping.flags;
   releaseLargeBuffer(block, bytes);
   EXPECT_FALSE(mappingAt(block).found);
+  if (!flagObservable) {
+    GTEST_SKIP() << "smaps shows no \"hg\" flag for a mapping advised MADV_HUGEPAGE here "
+                    "(no transparent huge pages, or an emulator such as qemu-user); the rest held";
+  }
 }
 #endif
 
