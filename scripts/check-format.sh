@@ -9,11 +9,7 @@ if ! command -v clang-format >/dev/null 2>&1; then
   echo "check-format: clang-format not found, skipped (apt-get install clang-format)"
   exit 0
 fi
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  files=$(git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' | sort -u)
-else
-  files=$(find . -path ./build -prune -o \( -name '*.h' -o -name '*.cpp' \) -print | sed 's|^\./||')
-fi
+files=$(scripts/cxx-files.sh)
 bad=0
 while IFS= read -r file; do
   [ -f "$file" ] || continue
