@@ -34,10 +34,12 @@ build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The edit-test loop (about a minute): build, the CTest suite, which holds the
-# include and manifest checks (scripts/check-*.sh), and the format check
-# (skipped with a message where clang-format is missing).
+# include and manifest checks (scripts/check-*.sh), the check that no AVX2
+# object defines code the linker could share, and the format check (skipped
+# with a message where clang-format is missing).
 check: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
+	@scripts/check-isa-symbols.sh $(BUILD_DIR)
 	@scripts/check-format.sh
 
 # Everything: the unit, gateway and Octave tests (with the bad-call table and
