@@ -53,8 +53,43 @@ double element(std::mt19937_64& rng, int mode, int k, int d) {
   const double low = 0x1p-800, high = 0x1p1022;
   const double w = static_cast<double>(std::min(k + 1, d - k));
   const double sign = rng() % 2 ? -1.0 : 1.0;
-  // Mode 1 steps past the limits too; the others stay inside.
+  // Mode 1 steps past the limits too; 0 and 2 stay inside.
   const int step = static_cast<int>(rng() % (mode == 1 ? 5 : 3)) - (mode == 1 ? 2 : 0);
+  if (mode == 3) {
+    // The low end, no NaN or infinity: subnormals, the normal range's edge,
+    // the reciprocal's lower limit, zeros.
+    const double lows[] = {0x1p-1074,
+                           3 * 0x1p-1074,
+                           0x1p-1022 - 0x1p-1074,
+                           0x1p-1022,
+                           0x1p-1021 + 0x1p-1074,
+                           0x1p-1000,
+                           0x1p-852,
+                           0x1p-800,
+                           0.0};
+    if (rng() % 3 == 0) {
+      std::uniform_int_distribution<std::uint64_t> tiny(1, bits(0x1p-1000));
+      return sign * fromBits(tiny(rng));
+    }
+    if (rng() % 2) {
+      // w times a midpoint between subnormal or lowest normal doubles.
+      std::uniform_int_distribution<std::uint64_t> tiny(1, bits(0x1p-1015));
+      const double q = fromBits(tiny(rng));
+      const long double midpoint =
+          static_cast<long double>(q) + std::ldexp(0.5L, std::max(std::ilogb(q), -1022) - 52);
+      const double w = static_cast<double>(std::min(k + 1, d - k));
+      return fromBits(bits(static_cast<double>(static_cast<long double>(w) * midpoint)) +
+                      static_cast<std::uint64_t>(step));
+    }
+    const double value = lows[rng() % 9] + std::ldexp(static_cast<double>(rng() % 3), -1074);
+    return sign * value;
+  }
+  if (mode == 4) {
+    // The high end, no NaN or infinity: differences and sums overflow.
+    const double highs[] = {DBL_MAX, 0x1p1023, 0x1p1022, DBL_MAX / 2, 0x1p1021, 1.0, 0.0};
+    const double high = highs[rng() % 7];
+    return sign * (high > 1.0 ? fromBits(bits(high) - rng() % 3) : high);
+  }
   switch (mode == 0 ? rng() % 9 : (mode == 1 ? rng() % 11 : 1 + rng() % 4)) {
     case 0:
       return rng() % 2 ? 0.0 : -0.0;
@@ -118,16 +153,17 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
     const int extraB = rng() % 4 == 0 ? static_cast<int>(rng() % 3) : 0;
     const int nA = 1 + static_cast<int>(rng() % 13), nB = 1 + static_cast<int>(rng() % 19);
     // Mode per column: 0 inside the reciprocal's range, 1 anything, 2 the
-    // range's limits and midpoint quotients.
+    // range's limits and midpoint quotients, 3 the low end, 4 the high end.
     std::vector<double> A(static_cast<std::size_t>(d) * nA),
         B(static_cast<std::size_t>(d + extraB) * nB);
-    const int modeA = static_cast<int>(rng() % 3), modeB = static_cast<int>(rng() % 3);
+    const int modeA = static_cast<int>(rng() % 5);
+    const int modeB = rng() % 2 ? modeA : static_cast<int>(rng() % 5);
     for (int i = 0; i < nA; ++i) {
-      const int mode = rng() % 8 == 0 ? 1 : modeA;
+      const int mode = rng() % 16 == 0 ? 1 : modeA;
       for (int k = 0; k < d; ++k) A[k + static_cast<std::size_t>(i) * d] = element(rng, mode, k, d);
     }
     for (int j = 0; j < nB; ++j) {
-      const int mode = rng() % 8 == 0 ? 1 : modeB;
+      const int mode = rng() % 16 == 0 ? 1 : modeB;
       for (int k = 0; k < d + extraB; ++k) {
         double& b = B[k + static_cast<std::size_t>(j) * (d + extraB)];
         // Often the same element as A's or zero, so that diff is exactly the
@@ -136,6 +172,14 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
         b = pick == 0 && k < d && nA > 0 ? A[k + static_cast<std::size_t>(rng() % nA) * d]
                                          : (pick == 1 ? 0.0 : element(rng, mode, k, d));
       }
+    }
+    if (rng() % 3 == 0) {
+      // Sparse: most elements 0, so that an element of D is one or a few
+      // quotients, and a last-place error in one is not lost in the sum.
+      for (double& v : A)
+        if (rng() % 8) v = 0.0;
+      for (double& v : B)
+        if (rng() % 8) v = 0.0;
     }
     const ColumnMatrix a{A.data(), d, nA}, b{B.data(), d + extraB, nB};
     std::vector<double> tentPlain(static_cast<std::size_t>(nA) * nB), absPlain(tentPlain.size());
