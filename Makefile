@@ -1,6 +1,6 @@
 # Front end of the CMake build. `make test` checks for what it needs (and
 # installs it when run as root), builds the Octave modules and the standalone
-# tests, and runs every test. `make demo` builds the Octave modules and runs
+# tests, and runs every test; it is what CI runs (.ci/run). `make demo` builds the Octave modules and runs
 # examples/match_shapes.m, `make retrieval` examples/retrieve_shapes.m;
 # `make package` writes the Octave package. `make
 # bench` builds and runs the Google Benchmark programs and the side-by-side
@@ -33,20 +33,24 @@ endif
 build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The edit-test loop (about a minute): build, then the CTest suite, which
-# holds the include and manifest checks (scripts/check-*.sh).
+# The edit-test loop (about a minute): build, the CTest suite, which holds the
+# include and manifest checks (scripts/check-*.sh), and the format check
+# (skipped with a message where clang-format is missing).
 check: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
+	@scripts/check-format.sh
 
 # Everything: the unit, gateway and Octave tests (with the bad-call table and
 # the cross-host check), then the valgrind run, the sanitizer build and the
-# fuzzers (see docs/robustness.md).
+# fuzzers (see docs/robustness.md), and last the tests built for every
+# platform target (`make platforms`).
 test: build
 	@scripts/ensure-deps.sh test
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory valgrind
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory platforms
 
 # Long checks that `make test` leaves out: tentdiff's quotient without the
 # divider against the division on 10^9 random quotients, on 6 threads
@@ -144,7 +148,8 @@ crosshost: build
 
 # The unit and gateway tests built for every target and run natively, under
 # qemu-aarch64 or under Wine, each in build/platforms/<target>
-# (scripts/platforms.sh). PLATFORMS picks targets, e.g. PLATFORMS=linux-i686.
+# (scripts/platforms.sh); the last step of `make test`. PLATFORMS picks
+# targets, e.g. PLATFORMS=linux-i686.
 PLATFORMS ?=
 platforms:
 	@PLATFORMS_DIR=$(BUILD_DIR)/platforms JOBS=$(JOBS) scripts/platforms.sh $(PLATFORMS)

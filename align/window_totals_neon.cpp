@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "align/window_groups.h"
 #include "align/window_totals_paths.h"
 
 namespace {
@@ -118,20 +118,16 @@ void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdi
   forEachVector([&](int v) { vst1q_f64(laneTotals + 2 * v, left[v]); });
 }
 
-template <bool kGather>
-void totalsOfGroupOn(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
-                     double penalty, bool neverNaN, const TotalsPruning& pruning,
-                     double* laneTotals, bool* stopped, double* acc) {
-  if (pruning.laterRows != nullptr) {
-    // Pruning is only offered when no candidate can be NaN.
-    totalsOfGroup<kGather, true, true>(rows, row0, at, penalty, pruning, laneTotals, stopped, acc);
-  } else if (neverNaN) {
-    totalsOfGroup<kGather, true, false>(rows, row0, at, penalty, pruning, laneTotals, stopped, acc);
-  } else {
-    totalsOfGroup<kGather, false, false>(rows, row0, at, penalty, pruning, laneTotals, stopped,
-                                         acc);
+// The kernel that totalsOfGroups (align/window_groups.h) runs.
+struct NeonGroups {
+  template <bool kGather, bool kNeverNaN, bool kPrune>
+  static void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
+                            double penalty, const TotalsPruning& pruning, double* laneTotals,
+                            bool* stopped, double* scratch) {
+    ::totalsOfGroup<kGather, kNeverNaN, kPrune>(rows, row0, at, penalty, pruning, laneTotals,
+                                                stopped, scratch);
   }
-}
+};
 
 }  // namespace
 
@@ -139,34 +135,7 @@ bool windowTotalsNeon(const DoubledRows& rows, double penalty, bool candidatesNe
                       const std::int32_t* laneShifts, std::int32_t groupCount,
                       TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
                       double* scratch, std::size_t scratchDoubles) {
-  constexpr int kLanes = kNeonLanesPerGroup;
-  if (rows.M < 2) return false;
-  // The search's own scratch when it holds the rows, else a buffer of ours.
-  const std::size_t needed = neonTotalsScratchDoubles(rows.N);
-  std::vector<double> own;
-  if (scratchDoubles < needed) {
-    own.resize(needed);
-    scratch = own.data();
-  }
-  for (std::int32_t g = 0; g < groupCount; ++g) {
-    const std::int32_t* shifts = laneShifts + static_cast<std::ptrdiff_t>(g) * kLanes;
-    double* totals = laneTotals + static_cast<std::ptrdiff_t>(g) * kLanes;
-    bool consecutive = true;
-    for (int l = 1; l < kLanes; ++l) consecutive &= shifts[l] == shifts[0] + l;
-    bool stopped = false;
-    if (consecutive) {
-      totalsOfGroupOn<false>(rows, rows.data + shifts[0], nullptr, penalty, candidatesNeverNaN,
-                             *pruning, totals, &stopped, scratch);
-    } else {
-      std::ptrdiff_t at[kLanes];
-      for (int l = 0; l < kLanes; ++l) at[l] = shifts[l];
-      totalsOfGroupOn<true>(rows, rows.data, at, penalty, candidatesNeverNaN, *pruning, totals,
-                            &stopped, scratch);
-    }
-    groupStopped[g] = stopped ? 1 : 0;
-    if (!stopped) {
-      for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, shifts[l], totals[l]);
-    }
-  }
-  return true;
+  return totalsOfGroups<kNeonLanesPerGroup, NeonGroups>(
+      rows, penalty, candidatesNeverNaN, laneShifts, groupCount, pruning, laneTotals, groupStopped,
+      scratch, scratchDoubles, neonTotalsScratchDoubles(rows.N));
 }

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "align/window_groups.h"
 #include "align/window_totals_paths.h"
 
 // The lane loops need no promise that the rolling rows do not overlap (no
@@ -154,22 +154,16 @@ void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdi
   for (int l = 0; l < kLanes; ++l) laneTotals[l] = current[(N - 1) * kLanes + l];
 }
 
-template <bool kGather>
-void totalsOfGroupOn(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
-                     double penalty, bool neverNaN, const TotalsPruning& pruning,
-                     double* laneTotals, bool* stopped, double* rowBuffers) {
-  if (pruning.laterRows != nullptr) {
-    // Pruning is only offered when no candidate can be NaN.
-    totalsOfGroup<kGather, true, true>(rows, row0, at, penalty, pruning, laneTotals, stopped,
-                                       rowBuffers);
-  } else if (neverNaN) {
-    totalsOfGroup<kGather, true, false>(rows, row0, at, penalty, pruning, laneTotals, stopped,
-                                        rowBuffers);
-  } else {
-    totalsOfGroup<kGather, false, false>(rows, row0, at, penalty, pruning, laneTotals, stopped,
-                                         rowBuffers);
+// The kernel that totalsOfGroups (align/window_groups.h) runs.
+struct PortableGroups {
+  template <bool kGather, bool kNeverNaN, bool kPrune>
+  static void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
+                            double penalty, const TotalsPruning& pruning, double* laneTotals,
+                            bool* stopped, double* scratch) {
+    ::totalsOfGroup<kGather, kNeverNaN, kPrune>(rows, row0, at, penalty, pruning, laneTotals,
+                                                stopped, scratch);
   }
-}
+};
 
 }  // namespace
 
@@ -177,33 +171,7 @@ bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidat
                           const std::int32_t* laneShifts, std::int32_t groupCount,
                           TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
                           double* scratch, std::size_t scratchDoubles) {
-  if (rows.M < 2) return false;
-  // The search's own scratch when it holds the rows, else a buffer of ours.
-  const std::size_t needed = portableTotalsScratchDoubles(rows.N);
-  std::vector<double> own;
-  if (scratchDoubles < needed) {
-    own.resize(needed);
-    scratch = own.data();
-  }
-  for (std::int32_t g = 0; g < groupCount; ++g) {
-    const std::int32_t* shifts = laneShifts + static_cast<std::ptrdiff_t>(g) * kLanes;
-    double* totals = laneTotals + static_cast<std::ptrdiff_t>(g) * kLanes;
-    bool consecutive = true;
-    for (int l = 1; l < kLanes; ++l) consecutive &= shifts[l] == shifts[0] + l;
-    bool stopped = false;
-    if (consecutive) {
-      totalsOfGroupOn<false>(rows, rows.data + shifts[0], nullptr, penalty, candidatesNeverNaN,
-                             *pruning, totals, &stopped, scratch);
-    } else {
-      std::ptrdiff_t at[kLanes];
-      for (int l = 0; l < kLanes; ++l) at[l] = shifts[l];
-      totalsOfGroupOn<true>(rows, rows.data, at, penalty, candidatesNeverNaN, *pruning, totals,
-                            &stopped, scratch);
-    }
-    groupStopped[g] = stopped ? 1 : 0;
-    if (!stopped) {
-      for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, shifts[l], totals[l]);
-    }
-  }
-  return true;
+  return totalsOfGroups<kPortableLanesPerGroup, PortableGroups>(
+      rows, penalty, candidatesNeverNaN, laneShifts, groupCount, pruning, laneTotals, groupStopped,
+      scratch, scratchDoubles, portableTotalsScratchDoubles(rows.N));
 }

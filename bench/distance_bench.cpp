@@ -57,20 +57,10 @@ void runKernel(benchmark::State& state, Kernel kernel) {
 void AbsDiff(benchmark::State& state) { runKernel(state, absDiffMatrix); }
 void TentDiff(benchmark::State& state) { runKernel(state, tentDiffMatrix); }
 
-void plainAbsDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  const std::int32_t d = A.rows;
-  for (std::int32_t j = 0; j < B.cols; ++j) {
-    const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
-    for (std::int32_t i = 0; i < A.cols; ++i) {
-      const double* a = A.data + static_cast<std::ptrdiff_t>(i) * d;
-      double sum = 0.0;
-      for (std::int32_t k = 0; k < d; ++k) sum += std::fabs(a[k] - b[k]);
-      *D++ = sum;
-    }
-  }
-}
-
-void plainTentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+// The loops a user would write: sum += fabs(a - b) (kTent false) or
+// sum += fabs(a - b) / w, left to right, pair after pair.
+template <bool kTent>
+void plainMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   const std::int32_t d = A.rows;
   for (std::int32_t j = 0; j < B.cols; ++j) {
     const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
@@ -78,8 +68,12 @@ void plainTentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D
       const double* a = A.data + static_cast<std::ptrdiff_t>(i) * d;
       double sum = 0.0;
       for (std::int32_t k = 0; k < d; ++k) {
-        const double w = static_cast<double>(std::min(k + 1, d - k));
-        sum += std::fabs(a[k] - b[k]) / w;
+        if (kTent) {
+          const double w = static_cast<double>(std::min(k + 1, d - k));
+          sum += std::fabs(a[k] - b[k]) / w;
+        } else {
+          sum += std::fabs(a[k] - b[k]);
+        }
       }
       *D++ = sum;
     }
@@ -101,11 +95,11 @@ void branchMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
 // The plain loops take no kernel path: their runs carry the portable path's
 // argument and the label "plain".
 void PlainAbsDiff(benchmark::State& state) {
-  runKernel(state, plainAbsDiffMatrix);
+  runKernel(state, plainMatrix<false>);
   state.SetLabel("plain");
 }
 void PlainTentDiff(benchmark::State& state) {
-  runKernel(state, plainTentDiffMatrix);
+  runKernel(state, plainMatrix<true>);
   state.SetLabel("plain");
 }
 

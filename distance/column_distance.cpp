@@ -195,38 +195,34 @@ void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
   distanceMatrixScalar<true>(A, B, D);
 }
 
-void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+namespace {
+
+// The path of this call: absdiff's kernels (kTent false) or tentdiff's.
+template <bool kTent>
+void distanceMatrixOnPath(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   switch (selectKernelPath()) {
 #if defined(RINGMATCH_HAVE_AVX2)
     case KernelPath::kAvx2:
-      absDiffMatrixAvx2(A, B, D);
+      (kTent ? tentDiffMatrixAvx2 : absDiffMatrixAvx2)(A, B, D);
       return;
 #endif
 #if defined(RINGMATCH_HAVE_NEON)
     case KernelPath::kNeon:
-      absDiffMatrixNeon(A, B, D);
+      (kTent ? tentDiffMatrixNeon : absDiffMatrixNeon)(A, B, D);
       return;
 #endif
     default:
-      absDiffMatrixScalar(A, B, D);
+      distanceMatrixScalar<kTent>(A, B, D);
       return;
   }
 }
 
+}  // namespace
+
+void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  distanceMatrixOnPath<false>(A, B, D);
+}
+
 void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  switch (selectKernelPath()) {
-#if defined(RINGMATCH_HAVE_AVX2)
-    case KernelPath::kAvx2:
-      tentDiffMatrixAvx2(A, B, D);
-      return;
-#endif
-#if defined(RINGMATCH_HAVE_NEON)
-    case KernelPath::kNeon:
-      tentDiffMatrixNeon(A, B, D);
-      return;
-#endif
-    default:
-      tentDiffMatrixScalar(A, B, D);
-      return;
-  }
+  distanceMatrixOnPath<true>(A, B, D);
 }

@@ -36,9 +36,14 @@ void tentDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D)
 constexpr double kTentReciprocalLow = 0x1p-800;
 constexpr double kTentReciprocalHigh = 0x1p1022;
 
+// The least nonzero x for which the quotient without the divider is proven
+// (docs/performance.md).
+constexpr double kTentQuotientLowest = 0x1p-991;
+
 // q[t] = x[t] / w[t] as the AVX2 tentdiff path computes it without the divider
-// (for x[t] = 0 or 2^-991 <= x[t] <= DBL_MAX and integer 1 <= w[t] <= 2^30),
-// for the tests that hold it against the division. Needs AVX2 and FMA.
+// (for x[t] = 0 or kTentQuotientLowest <= x[t] <= DBL_MAX and integer
+// 1 <= w[t] <= 2^30), for the tests that hold it against the division. Needs
+// AVX2 and FMA.
 void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff_t n);
 // The same through the Advanced SIMD path's quotient. AArch64 only.
 void tentQuotientsNeon(const double* x, const double* w, double* q, std::ptrdiff_t n);

@@ -144,29 +144,6 @@ bool isNumericClass(mxClassID classId) {
   return classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS;
 }
 
-std::size_t elementBytes(mxClassID classId) {
-  switch (classId) {
-    case mxLOGICAL_CLASS:
-    case mxINT8_CLASS:
-    case mxUINT8_CLASS:
-      return 1;
-    case mxCHAR_CLASS:
-    case mxINT16_CLASS:
-    case mxUINT16_CLASS:
-      return 2;
-    case mxSINGLE_CLASS:
-    case mxINT32_CLASS:
-    case mxUINT32_CLASS:
-      return 4;
-    case mxDOUBLE_CLASS:
-    case mxINT64_CLASS:
-    case mxUINT64_CLASS:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
 // Everything an input holds, to see that the call changed nothing.
 struct Contents {
   bool taken = false;
@@ -191,7 +168,7 @@ std::vector<std::uint8_t> bytesOf(const void* data, std::size_t size) {
 
 Contents contentsOf(const mxArray* a) {
   Contents contents;
-  const std::size_t size = elementBytes(mxGetClassID(a));
+  const std::size_t size = classElementBytes(mxGetClassID(a));
   std::size_t count = mxGetNumberOfElements(a);
   if (mxIsSparse(a)) {
     const std::size_t n = mxGetN(a);
@@ -258,7 +235,8 @@ Input makeInput(FuzzedDataProvider& in) {
 
   // Keep the data within bounds: the product of the non-zero extents (which
   // the host multiplies for mxGetN) and the bytes of the data.
-  const double size = static_cast<double>(elementBytes(classId) ? elementBytes(classId) : 8);
+  const double size =
+      static_cast<double>(classElementBytes(classId) ? classElementBytes(classId) : 8);
   for (;;) {
     double nonZero = 1.0, all = 1.0;
     for (mwSize extent : dims) {
@@ -281,8 +259,8 @@ Input makeInput(FuzzedDataProvider& in) {
     const std::size_t count = mxGetNumberOfElements(input.array.get());
     if (count <= kMaxFilledElements) {
       if (isIntegerClass(classId)) {
-        fillIntegers(in, mxGetData(input.array.get()), count * elementBytes(classId));
-        fillIntegers(in, mxGetImagData(input.array.get()), count * elementBytes(classId));
+        fillIntegers(in, mxGetData(input.array.get()), count * classElementBytes(classId));
+        fillIntegers(in, mxGetImagData(input.array.get()), count * classElementBytes(classId));
       } else {
         fillElements(in, classId, mxGetData(input.array.get()), count);
         fillElements(in, classId, mxGetImagData(input.array.get()), count);

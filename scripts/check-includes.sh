@@ -10,11 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 probe_root=tests/octave/probe_tree
 
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  files=$(git ls-files --cached --others --exclude-standard -- '*.h' '*.cpp' | sort -u)
-else
-  files=$(find . -path ./build -prune -o \( -name '*.h' -o -name '*.cpp' \) -print | sed 's|^\./||')
-fi
+files=$(scripts/cxx-files.sh)
 
 bad=0
 while IFS= read -r file; do

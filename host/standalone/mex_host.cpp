@@ -37,18 +37,7 @@ struct mxArray_tag {
   std::vector<mwIndex> jc;  // sparse column starts, n + 1 entries
 };
 
-namespace {
-
-struct StandaloneMexError {
-  std::string identifier;
-  std::string message;
-};
-
-std::size_t gLiveArrays = 0;
-bool gCapturing = false;
-std::string gCaptured;
-
-std::size_t classElementSize(mxClassID classId) {
+std::size_t classElementBytes(mxClassID classId) {
   switch (classId) {
     case mxLOGICAL_CLASS:
     case mxINT8_CLASS:
@@ -73,6 +62,17 @@ std::size_t classElementSize(mxClassID classId) {
       return 0;
   }
 }
+
+namespace {
+
+struct StandaloneMexError {
+  std::string identifier;
+  std::string message;
+};
+
+std::size_t gLiveArrays = 0;
+bool gCapturing = false;
+std::string gCaptured;
 
 // The product of the nonzero extents must fit in size_t, so that no count
 // formed from a subset of them (the elements, the columns beyond the first
@@ -100,12 +100,12 @@ mxArray* createFull(mwSize ndim, const mwSize* dims, mxClassID classId, bool com
   while (array->dims.size() < 2) array->dims.push_back(array->dims.empty() ? 0 : 1);
   // Trailing singleton dimensions beyond the second are dropped, as in MATLAB.
   while (array->dims.size() > 2 && array->dims.back() == 1) array->dims.pop_back();
-  requireCountsFit(array->dims, classElementSize(classId));
+  requireCountsFit(array->dims, classElementBytes(classId));
   if (classId != mxCELL_CLASS && classId != mxSTRUCT_CLASS) {
     std::size_t count = 1;
     for (mwSize extent : array->dims) count *= extent;
-    array->real.allocate(count, classElementSize(classId));
-    if (complex) array->imag.allocate(count, classElementSize(classId));
+    array->real.allocate(count, classElementBytes(classId));
+    if (complex) array->imag.allocate(count, classElementBytes(classId));
   }
   ++gLiveArrays;
   return array.release();
@@ -114,15 +114,15 @@ mxArray* createFull(mwSize ndim, const mwSize* dims, mxClassID classId, bool com
 mxArray* createSparse(mwSize m, mwSize n, mwSize nzmax, mxClassID classId, bool complex) {
   if (nzmax == 0) nzmax = 1;
   requireCountsFit({m, n}, 0);
-  requireCountsFit({nzmax}, classElementSize(classId));
+  requireCountsFit({nzmax}, classElementBytes(classId));
   if (n == SIZE_MAX) throw std::bad_alloc();  // n + 1 column starts
   std::unique_ptr<mxArray_tag> array(new mxArray_tag);
   array->classId = classId;
   array->complex = complex;
   array->sparse = true;
   array->dims = {m, n};
-  array->real.allocate(nzmax, classElementSize(classId));
-  if (complex) array->imag.allocate(nzmax, classElementSize(classId));
+  array->real.allocate(nzmax, classElementBytes(classId));
+  if (complex) array->imag.allocate(nzmax, classElementBytes(classId));
   array->ir.assign(nzmax, 0);
   array->jc.assign(n + 1, 0);
   ++gLiveArrays;

@@ -28,5 +28,9 @@ MexCallResult callMexFunction(MexEntry entry, int nlhs, mxArray* plhs[], int nrh
 void beginCapture();
 std::string endCapture();
 
+// The bytes of one element of class classId as the host stores it (a pointer
+// for cells and structs, 0 for a class it does not know).
+std::size_t classElementBytes(mxClassID classId);
+
 // Arrays created and not yet destroyed.
 std::size_t liveArrayCount();

@@ -28,23 +28,12 @@
 
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance_paths.h"
+#include "tests/double_bits.h"
 
 namespace {
 
-constexpr double kLowest = 0x1p-991;
+constexpr double kLowest = kTentQuotientLowest;
 constexpr std::size_t kBatch = 4096;
-
-std::uint64_t doubleToBits(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double bitsToDouble(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
 
 struct Totals {
   std::atomic<std::uint64_t> checked{0};

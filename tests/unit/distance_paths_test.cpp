@@ -14,6 +14,7 @@
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
 #include "distance/column_distance_paths.h"
+#include "tests/double_bits.h"
 #include "tests/reference/plain_distance.h"
 
 namespace {
@@ -28,18 +29,6 @@ struct KernelUnderTest {
 };
 const KernelUnderTest kKernels[] = {{"absDiffMatrix", absDiffMatrix, plainAbsDiff},
                                     {"tentDiffMatrix", tentDiffMatrix, plainTentDiff}};
-
-double bitsToDouble(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-
-std::uint64_t doubleToBits(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
 
 // Values whose sums come out differently if anything is reassociated: signs
 // and magnitudes spread over many binades.

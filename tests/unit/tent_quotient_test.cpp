@@ -16,6 +16,7 @@
 
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance_paths.h"
+#include "tests/double_bits.h"
 
 #if defined(RINGMATCH_HAVE_AVX2) || defined(RINGMATCH_HAVE_NEON)
 
@@ -33,21 +34,9 @@ void pathQuotients(const double* x, const double* w, double* q, std::ptrdiff_t n
 }
 #endif
 
-// The range of x that the reciprocal is proven for (docs/performance.md).
-constexpr double kLowest = 0x1p-991;
+// The range of x that the reciprocal is proven for.
+constexpr double kLowest = kTentQuotientLowest;
 constexpr int kLargestWeight = 1024;
-
-std::uint64_t doubleToBits(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-double bitsToDouble(std::uint64_t bits) {
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
 
 // Collects (x, w) and checks them in batches against x / w.
 class QuotientCheck {
