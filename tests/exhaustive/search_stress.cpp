@@ -33,6 +33,7 @@
 #include "align/warp_align.h"
 #include "align/window_totals.h"
 #include "dispatch/kernel_path.h"
+#include "tests/double_bits.h"
 #include "tests/reference/plain_align.h"
 
 namespace {
@@ -57,12 +58,6 @@ namespace {
 using Ints = std::vector<std::int32_t>;
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t bits(double value) {
-  std::uint64_t out;
-  std::memcpy(&out, &value, sizeof out);
-  return out;
-}
 
 struct Case {
   int M = 1, N = 1, seeds = 1, span = 1;
@@ -373,7 +368,7 @@ std::string checkTotals(KernelPath path, const Case& c, std::int32_t* stoppedOut
   for (int x = 0; x < N; ++x) {
     if (!needed[x]) continue;
     const double got = totals[x], want = exact[x];
-    if (bits(got) == bits(want) || (got != got && want != want)) continue;
+    if (doubleToBits(got) == doubleToBits(want) || (got != got && want != want)) continue;
     ++inexact;
     // A stopped window: proven costlier than the least, below the abort
     // total, and not above its own total by more than the bound's rounding.
@@ -422,7 +417,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
       const Outcome fast = runFast(c);
       ++counts.runs;
       const bool same = fast.match == plainOut.match &&
-                        (bits(fast.total) == bits(plainOut.total) ||
+                        (doubleToBits(fast.total) == doubleToBits(plainOut.total) ||
                          (fast.total != fast.total && plainOut.total != plainOut.total)) &&
                         fast.returned == plainOut.returned && fast.printed == plainOut.printed;
       if (!same) {

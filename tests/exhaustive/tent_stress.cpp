@@ -30,23 +30,12 @@
 
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
+#include "tests/double_bits.h"
 #include "tests/reference/plain_distance.h"
 
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
-
-std::uint64_t bits(double value) {
-  std::uint64_t out;
-  std::memcpy(&out, &value, sizeof out);
-  return out;
-}
-
-double fromBits(std::uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
 
 // An element of one of the classes; k and d give its tent weight.
 double element(std::mt19937_64& rng, int mode, int k, int d) {
@@ -68,18 +57,19 @@ double element(std::mt19937_64& rng, int mode, int k, int d) {
                            0x1p-800,
                            0.0};
     if (rng() % 3 == 0) {
-      std::uniform_int_distribution<std::uint64_t> tiny(1, bits(0x1p-1000));
-      return sign * fromBits(tiny(rng));
+      std::uniform_int_distribution<std::uint64_t> tiny(1, doubleToBits(0x1p-1000));
+      return sign * bitsToDouble(tiny(rng));
     }
     if (rng() % 2) {
       // w times a midpoint between subnormal or lowest normal doubles.
-      std::uniform_int_distribution<std::uint64_t> tiny(1, bits(0x1p-1015));
-      const double q = fromBits(tiny(rng));
+      std::uniform_int_distribution<std::uint64_t> tiny(1, doubleToBits(0x1p-1015));
+      const double q = bitsToDouble(tiny(rng));
       const long double midpoint =
           static_cast<long double>(q) + std::ldexp(0.5L, std::max(std::ilogb(q), -1022) - 52);
       const double w = static_cast<double>(std::min(k + 1, d - k));
-      return fromBits(bits(static_cast<double>(static_cast<long double>(w) * midpoint)) +
-                      static_cast<std::uint64_t>(step));
+      return bitsToDouble(
+          doubleToBits(static_cast<double>(static_cast<long double>(w) * midpoint)) +
+          static_cast<std::uint64_t>(step));
     }
     const double value = lows[rng() % 9] + std::ldexp(static_cast<double>(rng() % 3), -1074);
     return sign * value;
@@ -88,26 +78,27 @@ double element(std::mt19937_64& rng, int mode, int k, int d) {
     // The high end, no NaN or infinity: differences and sums overflow.
     const double highs[] = {DBL_MAX, 0x1p1023, 0x1p1022, DBL_MAX / 2, 0x1p1021, 1.0, 0.0};
     const double high = highs[rng() % 7];
-    return sign * (high > 1.0 ? fromBits(bits(high) - rng() % 3) : high);
+    return sign * (high > 1.0 ? bitsToDouble(doubleToBits(high) - rng() % 3) : high);
   }
   switch (mode == 0 ? rng() % 9 : (mode == 1 ? rng() % 11 : 1 + rng() % 4)) {
     case 0:
       return rng() % 2 ? 0.0 : -0.0;
     case 1:  // the low limit and its neighbours
-      return sign * fromBits(bits(low) + (mode == 1 ? step : std::abs(step)));
+      return sign * bitsToDouble(doubleToBits(low) + (mode == 1 ? step : std::abs(step)));
     case 2:  // the high limit and its neighbours
-      return sign * fromBits(bits(high) - (mode == 1 ? step : std::abs(step)));
+      return sign * bitsToDouble(doubleToBits(high) - (mode == 1 ? step : std::abs(step)));
     case 3: {  // anywhere in the range, uniform in the bits
-      std::uniform_int_distribution<std::uint64_t> any(bits(low), bits(high));
-      return sign * fromBits(any(rng));
+      std::uniform_int_distribution<std::uint64_t> any(doubleToBits(low), doubleToBits(high));
+      return sign * bitsToDouble(any(rng));
     }
     case 4: {  // w times a midpoint between doubles, and its neighbours
-      std::uniform_int_distribution<std::uint64_t> any(bits(0x1p-780), bits(0x1p1010));
-      const double q = fromBits(any(rng));
+      std::uniform_int_distribution<std::uint64_t> any(doubleToBits(0x1p-780),
+                                                       doubleToBits(0x1p1010));
+      const double q = bitsToDouble(any(rng));
       const long double midpoint =
           static_cast<long double>(q) + std::ldexp(0.5L, std::ilogb(q) - 52);
       const double near = static_cast<double>(static_cast<long double>(w) * midpoint);
-      return fromBits(bits(near) + step);
+      return bitsToDouble(doubleToBits(near) + step);
     }
     case 5:  // small integers and halves: exact quotients and ties in the sums
       return static_cast<double>(rng() % 7) * 0.5;
@@ -126,8 +117,8 @@ double element(std::mt19937_64& rng, int mode, int k, int d) {
       return sign * spoilers[rng() % 7];
     }
     default: {  // NaN of either sign and some payload
-      return fromBits((rng() % 2 ? 0xFFF8000000000000ull : 0x7FF8000000000000ull) |
-                      (rng() & 0xFFFFull));
+      return bitsToDouble((rng() % 2 ? 0xFFF8000000000000ull : 0x7FF8000000000000ull) |
+                          (rng() & 0xFFFFull));
     }
   }
 }
@@ -199,8 +190,8 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
       absDiffMatrix(a, b, abs.data());
       for (std::size_t e = 0; e < tent.size(); ++e) {
         counts.elements += 2;
-        const bool tentSame = bits(tent[e]) == bits(tentPlain[e]);
-        const bool absSame = bits(abs[e]) == bits(absPlain[e]);
+        const bool tentSame = doubleToBits(tent[e]) == doubleToBits(tentPlain[e]);
+        const bool absSame = doubleToBits(abs[e]) == doubleToBits(absPlain[e]);
         if ((!tentSame || !absSame) && ++counts.mismatches <= 10) {
           std::printf("MISMATCH seed %" PRIu64
                       " d %d, %d x %d, element %zu on %s: tentdiff %a vs %a,"
