@@ -56,13 +56,20 @@ test: build
 
 # Long checks that `make test` leaves out: tentdiff's quotient without the
 # divider against the division on 10^9 random quotients, on 6 threads
-# (EXHAUSTIVE_ARGS = count threads seed). About 10 s on this project's machines.
+# (EXHAUSTIVE_ARGS = count threads seed), about 10 s; then the shift search and
+# tentdiff on every path against the plain definitions on random and
+# adversarial cases (SEARCH_STRESS_ARGS, TENT_STRESS_ARGS = cases workers
+# seed), about 3 minutes on 6 workers.
 EXHAUSTIVE_ARGS ?= 1000000000 6
+SEARCH_STRESS_ARGS ?= 200000 6
+TENT_STRESS_ARGS ?= 500000 6
 exhaustive: build
 	@if [ -x $(BUILD_DIR)/tests/tent_quotient_check ]; then \
 	  echo "$(BUILD_DIR)/tests/tent_quotient_check $(EXHAUSTIVE_ARGS)"; \
 	  $(BUILD_DIR)/tests/tent_quotient_check $(EXHAUSTIVE_ARGS); \
 	else echo "no AVX2 path in this build: no quotient to check"; fi
+	$(BUILD_DIR)/tests/search_stress $(SEARCH_STRESS_ARGS)
+	$(BUILD_DIR)/tests/tent_stress $(TENT_STRESS_ARGS)
 
 demo:
 	@scripts/ensure-deps.sh build demo

@@ -150,12 +150,13 @@ std::int32_t lineStep(std::int32_t i, std::int32_t j, std::int32_t M, std::int32
 }
 
 // For every needed shift x, the cost of the line path of its window, each
-// step added with the recurrence's own candidate sum. The recurrence takes
-// the least candidate at every cell, and rounded addition is monotone in
-// each operand, so this is never below the window's total as the recurrence
-// computes it: an upper bound, and a guess of which windows are cheap. Many
-// shifts are taken all at once, one step at a time, so that the loop over
-// shifts runs in vector lanes; a few, one by one.
+// step added with the recurrence's own candidate sum (in row 0, the first
+// row's sum). The recurrence takes the least candidate at every cell, and
+// rounded addition is monotone in each operand, so this is never below the
+// window's total as the recurrence computes it: an upper bound, and a guess
+// of which windows are cheap. Many shifts are taken all at once, one step at
+// a time, so that the loop over shifts runs in vector lanes; a few, one by
+// one.
 void linePathTotals(const DoubledRows& rows, double penalty, const std::int32_t* needed,
                     double* out) {
   const std::int32_t M = rows.M;
@@ -170,7 +171,10 @@ void linePathTotals(const DoubledRows& rows, double penalty, const std::int32_t*
     if (step != kLinkRight) ++i;
     if (step != kLinkDown) ++j;
     offsets.push_back(i * stride + j);
-    steps.push_back(step);
+    // Row 0 adds as the fill's first row does, (acc + cost) + penalty: the
+    // down step's grouping, not the right step's (p + c) + acc, which can
+    // round below it.
+    steps.push_back(step == kLinkRight && i == 0 ? kLinkDown : step);
   }
   std::int32_t count = 0;
   for (std::int32_t x = 0; x < N; ++x) count += needed[x] != 0;

@@ -670,6 +670,34 @@ TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
   }
 }
 
+// The least total lies exactly at the search bound 4000 N, where nothing is
+// accepted: the costlier windows stop early, and their bounds, above the
+// least total, must not be accepted either (message with -1, every row the
+// marker). Integer costs keep every sum exact.
+TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
+  const int M = 40, N = 40, best = 13;
+  std::vector<double> cost(static_cast<std::size_t>(M) * N);
+  for (int j = 0; j < N; ++j) {
+    for (int i = 0; i < M; ++i) {
+      const int apart = std::abs(j - (best + i) % N);
+      cost[i + static_cast<std::size_t>(j) * M] = 4000.0 + 100.0 * std::min(apart, N - apart);
+    }
+  }
+  for (KernelPath path : availablePaths()) {
+    forceKernelPath(path);
+    SCOPED_TRACE(kernelPathName(path));
+    EXPECT_GT(windowTotalsOf(path, cost, M, N, 0.0, allShifts(N)).stopped, N / 2);
+    for (const std::pair<int, int>& parameters :
+         std::vector<std::pair<int, int>>{{N, 1}, {3, 4}, {1, N + 1}}) {
+      const Result fast =
+          expectCyclicAlignLikePlain(cost, 0.0, M, N, parameters.first, parameters.second);
+      EXPECT_EQ(fast.total, 4000.0 * N);
+      EXPECT_EQ(fast.match, Ints(M, 4 * N));
+      EXPECT_NE(fast.printed.find("Id_best=-1"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace pruning
 
 }  // namespace
