@@ -11,9 +11,6 @@
 // Workers are processes (the kernel path is forced per process). Exits with
 // 1 on any mismatch (each reported with the seed that rebuilds its case).
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -34,6 +31,7 @@
 #include "align/window_totals.h"
 #include "dispatch/kernel_path.h"
 #include "tests/double_bits.h"
+#include "tests/exhaustive/worker_processes.h"
 #include "tests/reference/plain_align.h"
 
 namespace {
@@ -459,46 +457,19 @@ int main(int argc, char** argv) {
     return counts.mismatches == 0 ? 0 : 1;
   }
   const auto start = std::chrono::steady_clock::now();
-  std::fflush(stdout);
-  std::vector<int> pipes;
-  std::vector<pid_t> children;
-  for (int w = 0; w < workers; ++w) {
-    int fds[2];
-    if (pipe(fds) != 0) return 3;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      Counts counts;
-      const std::uint64_t share =
-          cases / workers + (static_cast<std::uint64_t>(w) < cases % workers ? 1 : 0);
-      runWorker(seed * 1000000007ull + static_cast<std::uint64_t>(w), share,
-                static_cast<std::uint64_t>(workers), counts);
-      std::fflush(stdout);
-      if (write(fds[1], &counts, sizeof counts) != static_cast<ssize_t>(sizeof counts)) _exit(3);
-      _exit(0);
-    }
-    close(fds[1]);
-    pipes.push_back(fds[0]);
-    children.push_back(pid);
-  }
   Counts all;
-  bool failed = false;
-  for (int w = 0; w < workers; ++w) {
-    Counts counts;
-    if (read(pipes[w], &counts, sizeof counts) != static_cast<ssize_t>(sizeof counts))
-      failed = true;
-    close(pipes[w]);
-    int status = 0;
-    waitpid(children[w], &status, 0);
-    failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-    all.cases += counts.cases;
-    all.runs += counts.runs;
-    all.totalsChecks += counts.totalsChecks;
-    all.stoppedWindows += counts.stoppedWindows;
-    all.printedCases += counts.printedCases;
-    all.noneAccepted += counts.noneAccepted;
-    all.mismatches += counts.mismatches;
-  }
+  const bool ran = runInWorkerProcesses(
+      cases, workers, seed, runWorker,
+      [](Counts& sum, const Counts& counts) {
+        sum.cases += counts.cases;
+        sum.runs += counts.runs;
+        sum.totalsChecks += counts.totalsChecks;
+        sum.stoppedWindows += counts.stoppedWindows;
+        sum.printedCases += counts.printedCases;
+        sum.noneAccepted += counts.noneAccepted;
+        sum.mismatches += counts.mismatches;
+      },
+      all);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%" PRIu64 " searches (%" PRIu64 " path runs; %" PRIu64 " printing, %" PRIu64
@@ -507,5 +478,5 @@ int main(int argc, char** argv) {
               " mismatches\n",
               all.cases, all.runs, all.printedCases, all.noneAccepted, all.totalsChecks,
               all.stoppedWindows, seconds, workers, all.mismatches);
-  return all.mismatches == 0 && !failed ? 0 : 1;
+  return all.mismatches == 0 && ran ? 0 : 1;
 }

@@ -12,9 +12,6 @@
 // Workers are processes (the kernel path is forced per process). Exits with
 // 1 on any mismatch.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
@@ -31,6 +28,7 @@
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
 #include "tests/double_bits.h"
+#include "tests/exhaustive/worker_processes.h"
 #include "tests/reference/plain_distance.h"
 
 namespace {
@@ -212,47 +210,20 @@ int main(int argc, char** argv) {
   const int workers = std::max(1, argc > 2 ? std::atoi(argv[2]) : 6);
   const std::uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
   const auto start = std::chrono::steady_clock::now();
-  std::fflush(stdout);
-  std::vector<int> pipes;
-  std::vector<pid_t> children;
-  for (int w = 0; w < workers; ++w) {
-    int fds[2];
-    if (pipe(fds) != 0) return 3;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      Counts counts;
-      const std::uint64_t share =
-          cases / workers + (static_cast<std::uint64_t>(w) < cases % workers ? 1 : 0);
-      runWorker(seed * 1000000007ull + static_cast<std::uint64_t>(w), share,
-                static_cast<std::uint64_t>(workers), counts);
-      std::fflush(stdout);
-      if (write(fds[1], &counts, sizeof counts) != static_cast<ssize_t>(sizeof counts)) _exit(3);
-      _exit(0);
-    }
-    close(fds[1]);
-    pipes.push_back(fds[0]);
-    children.push_back(pid);
-  }
   Counts all;
-  bool failed = false;
-  for (int w = 0; w < workers; ++w) {
-    Counts counts;
-    if (read(pipes[w], &counts, sizeof counts) != static_cast<ssize_t>(sizeof counts))
-      failed = true;
-    close(pipes[w]);
-    int status = 0;
-    waitpid(children[w], &status, 0);
-    failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-    all.cases += counts.cases;
-    all.elements += counts.elements;
-    all.mismatches += counts.mismatches;
-  }
+  const bool ran = runInWorkerProcesses(
+      cases, workers, seed, runWorker,
+      [](Counts& sum, const Counts& counts) {
+        sum.cases += counts.cases;
+        sum.elements += counts.elements;
+        sum.mismatches += counts.mismatches;
+      },
+      all);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%" PRIu64 " matrix pairs (%" PRIu64
               " elements of tentdiff and absdiff over every path) against the plain loop in %.1f s"
               " on %d workers: %" PRIu64 " mismatches\n",
               all.cases, all.elements, seconds, workers, all.mismatches);
-  return all.mismatches == 0 && !failed ? 0 : 1;
+  return all.mismatches == 0 && ran ? 0 : 1;
 }
