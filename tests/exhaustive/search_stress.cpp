@@ -280,29 +280,18 @@ Case makeCase(std::uint64_t seed) {
   return c;
 }
 
-Outcome runFast(const Case& c) {
+// One search of the case on fresh, poisoned tables, through search (the
+// kernels' cyclicAlign or the plain one).
+template <class Search>
+Outcome runSearch(const Case& c, Search search) {
   const std::size_t cells = c.cost.size();
   std::vector<double> acc(cells, kNaN);
   std::vector<std::int32_t> links(cells, 99);
   Outcome out;
   out.match.assign(c.M, -7);
   gPrinted.clear();
-  out.returned = cyclicAlign(AlignWorkspace{acc.data(), links.data()}, out.match.data(), &out.total,
-                             c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span);
-  out.printed = gPrinted;
-  return out;
-}
-
-Outcome runPlain(const Case& c) {
-  const std::size_t cells = c.cost.size();
-  std::vector<double> acc(cells, kNaN);
-  std::vector<std::int32_t> links(cells, 99);
-  Outcome out;
-  out.match.assign(c.M, -7);
-  gPrinted.clear();
-  out.returned =
-      plain::cyclicAlign(AlignWorkspace{acc.data(), links.data()}, out.match.data(), &out.total,
-                         c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span);
+  out.returned = search(AlignWorkspace{acc.data(), links.data()}, out.match.data(), &out.total,
+                        c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span);
   out.printed = gPrinted;
   return out;
 }
@@ -406,13 +395,13 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
   for (std::uint64_t n = 0; n < count; ++n) {
     const std::uint64_t seed = first + n * stride;
     const Case c = makeCase(seed);
-    const Outcome plainOut = runPlain(c);
+    const Outcome plainOut = runSearch(c, plain::cyclicAlign);
     ++counts.cases;
     counts.printedCases += plainOut.printed.find("Terminate") != std::string::npos;
     counts.noneAccepted += plainOut.printed.find("Id_best") != std::string::npos;
     for (KernelPath path : paths) {
       forceKernelPath(path);
-      const Outcome fast = runFast(c);
+      const Outcome fast = runSearch(c, cyclicAlign);
       ++counts.runs;
       const bool same = fast.match == plainOut.match &&
                         (doubleToBits(fast.total) == doubleToBits(plainOut.total) ||
