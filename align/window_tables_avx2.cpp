@@ -89,23 +89,84 @@ inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m256
   *previous = value;
 }
 
+// A strip's running vectors: its lanes' results of the last step, and their
+// left neighbours.
+struct StripState {
+  __m256d previous;
+  __m256d previousLeft;
+};
+
+inline StripState startStrip(const Strip& strip) {
+  return StripState{
+      _mm256_setr_pd(strip.acc[0][0], strip.acc[1][0], strip.acc[2][0], strip.acc[3][0]),
+      _mm256_setr_pd(strip.accBefore[0], strip.acc[0][0], strip.acc[1][0], strip.acc[2][0])};
+}
+
+// Step t of a strip, 0 <= t <= M + 1, as runStripSteps schedules it.
+inline void anyStripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m256d penalty,
+                         StripState* state) {
+  if (t >= 3 && t < M - 1) {
+    stripStep<false>(strip, M, t, penalty, &state->previous, &state->previousLeft);
+  } else {
+    stripStep<true>(strip, M, t, penalty, &state->previous, &state->previousLeft);
+  }
+}
+
 void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
                std::int32_t j0) {
   const std::int32_t M = window.M;
   const Strip strip = makeStrip(workspace, window, j0);
 
   const __m256d penaltyLanes = _mm256_set1_pd(penalty);
-  __m256d previous =
-      _mm256_setr_pd(strip.acc[0][0], strip.acc[1][0], strip.acc[2][0], strip.acc[3][0]);
-  __m256d previousLeft =
-      _mm256_setr_pd(strip.accBefore[0], strip.acc[0][0], strip.acc[1][0], strip.acc[2][0]);
+  StripState state = startStrip(strip);
   runStripSteps(M, [&](std::int32_t t, auto edge) {
-    stripStep<decltype(edge)::value>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+    stripStep<decltype(edge)::value>(strip, M, t, penaltyLanes, &state.previous,
+                                     &state.previousLeft);
   });
+}
+
+// Two neighbouring strips at once, the second kLag steps behind: its step u
+// reads row u + 1 of the first strip's last column, which that strip's lane 3
+// computed at step u + 3. A strip's steps form one chain of dependent
+// instructions; two independent chains keep the pipes busier.
+constexpr std::int32_t kLag = 4;
+void fillStripPair(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
+                   std::int32_t j0) {
+  const std::int32_t M = window.M;
+  const Strip first = makeStrip(workspace, window, j0);
+  const Strip second = makeStrip(workspace, window, j0 + 4);
+  const __m256d penaltyLanes = _mm256_set1_pd(penalty);
+  StripState a = startStrip(first);
+  StripState b = startStrip(second);
+  const std::int32_t lastStep = M + 1;
+  std::int32_t t = 0;
+  for (; t < kLag && t <= lastStep; ++t) anyStripStep(first, M, t, penaltyLanes, &a);
+  // Both strips inside the table: steps 3 .. M - 2 of each.
+  const std::int32_t bothFullBegin = kLag + 3;
+  for (; t < bothFullBegin && t <= lastStep; ++t) {
+    anyStripStep(first, M, t, penaltyLanes, &a);
+    anyStripStep(second, M, t - kLag, penaltyLanes, &b);
+  }
+  for (; t < M - 1; ++t) {
+    stripStep<false>(first, M, t, penaltyLanes, &a.previous, &a.previousLeft);
+    stripStep<false>(second, M, t - kLag, penaltyLanes, &b.previous, &b.previousLeft);
+  }
+  for (; t <= lastStep; ++t) {
+    anyStripStep(first, M, t, penaltyLanes, &a);
+    anyStripStep(second, M, t - kLag, penaltyLanes, &b);
+  }
+  for (; t - kLag <= lastStep; ++t) anyStripStep(second, M, t - kLag, penaltyLanes, &b);
 }
 
 }  // namespace
 
 void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
-  fillTablesInStrips(workspace, window, penalty, fillStrip);
+  // As fillTablesInStrips, the strips in pairs.
+  fillFirstRowAndColumn(workspace, window, penalty);
+  std::int32_t j0 = 1;
+  if (window.M >= 2) {
+    for (; j0 + 8 <= window.N; j0 += 8) fillStripPair(workspace, window, penalty, j0);
+    for (; j0 + 4 <= window.N; j0 += 4) fillStrip(workspace, window, penalty, j0);
+  }
+  fillInteriorColumns(workspace, window, penalty, j0, window.N);
 }
