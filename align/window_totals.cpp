@@ -84,14 +84,16 @@ double windowTotalOfShiftOn(const DoubledRows& rows, double penalty, bool neverN
 // Pruning is allowed when every cost and the penalty are >= 0 (no NaN), so
 // that accumulated costs never decrease along a path, and when no total can
 // reach kAbortTotal: no path has more than M + N - 1 cells, each adding at
-// most the largest cost and the penalty. The bound 4e7 leaves room for the
-// rounding of the sums and of the lower bounds (docs/performance.md). Fills
-// rowMins with the smallest cost of every row.
-bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN, double* rowMins) {
+// most the largest cost and the penalty. The bound 4e7 and the limits on M,
+// M + N and M * N leave room for the rounding of the sums and of the lower
+// bounds (docs/performance.md).
+bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   if (!neverNaN || !(penalty >= 0.0)) return false;
-  if (M > (1 << 24) || static_cast<std::int64_t>(M) + N > (1 << 25)) return false;
+  if (M > (1 << 24) || static_cast<std::int64_t>(M) + N > (1 << 25) ||
+      static_cast<std::int64_t>(M) * N > (std::int64_t{1} << 29))
+    return false;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
   // No cost is NaN here (neverNaN), so all are >= 0 when the smallest is.
   double largest = 0.0;
@@ -123,7 +125,6 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN, doub
       smallest = row[j] < smallest ? row[j] : smallest;
       rowLargest = row[j] > rowLargest ? row[j] : rowLargest;
     }
-    rowMins[i] = smallest;
     largest = rowLargest > largest ? rowLargest : largest;
     smallestOfAll = smallest < smallestOfAll ? smallest : smallestOfAll;
   }
@@ -131,6 +132,58 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN, doub
   const double cells = static_cast<double>(static_cast<std::int64_t>(M) + N - 1);
   return cells * (largest + penalty) <= 4e7;
 }
+
+}  // namespace
+
+void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* scratch) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  double* leave = scratch;
+  double* right = leave + N;
+  double* from = right + N;
+  double* to = from + N + 1;
+  // The last row: R(M - 1, c) is its cost (a path may end anywhere in it).
+  // Rows of R are kept one past their end, column N standing for column 0.
+  const double* below = rows.data + (M - 1) * stride;  // the doubled row holds column N
+  const auto least = [&](const double* values) {
+    double smallest = values[0];
+    for (std::int32_t c = 1; c < N; ++c) smallest = values[c] < smallest ? values[c] : smallest;
+    return smallest;
+  };
+  laterRows[M - 1] = 0.0;
+  if (M >= 2) laterRows[M - 2] = ringBoundScaled(least(below));
+  for (std::int32_t i = M - 2; i >= 1; --i) {
+    const double* cost = rows.data + i * stride;
+    // The paths that leave row i at once, diagonally or down.
+    for (std::int32_t c = 0; c < N; ++c) {
+      const double down = penalty + below[c];
+      leave[c] = cost[c] + (below[c + 1] < down ? below[c + 1] : down);
+      right[c] = cost[c] + penalty;
+    }
+    // Then up to kRingRightSteps right steps before them, the last followed
+    // by the least of those paths; the passes take turns between two rows.
+    const double leastLeave = least(leave);
+    for (std::int32_t c = 0; c < N; ++c) {
+      const double viaRight = right[c] + leastLeave;
+      to[c] = viaRight < leave[c] ? viaRight : leave[c];
+    }
+    to[N] = to[0];
+    for (int k = 1; k < kRingRightSteps; ++k) {
+      std::swap(from, to);
+      for (std::int32_t c = 0; c < N; ++c) {
+        const double viaRight = right[c] + from[c + 1];
+        to[c] = viaRight < leave[c] ? viaRight : leave[c];
+      }
+      to[N] = to[0];
+    }
+    laterRows[i - 1] = ringBoundScaled(least(to));
+    below = to;
+    std::swap(from, to);
+  }
+}
+
+namespace {
 
 // The step of a path from (0, 0) to (M - 1, N - 1) that stays nearest the
 // straight line between them, the diagonal preferred: 1 diagonal, 2 down,
@@ -428,14 +481,17 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   std::vector<double> laterRows(static_cast<std::size_t>(M));
   TotalsPruning pruning{nullptr, 0.0, needed};
   std::vector<double> guess(static_cast<std::size_t>(N), 0.0);
-  if (searchMayPrune(rows, penalty, neverNaN, laterRows.data())) {
-    // laterRows holds the row minima until now.
-    double sum = 0.0;
-    for (std::int32_t i = M - 1; i >= 0; --i) {
-      const double rowMin = laterRows[i];
-      laterRows[i] = sum;
-      sum = rowMin + sum;
+  if (searchMayPrune(rows, penalty, neverNaN)) {
+    std::vector<double> ringScratch(ringScratchDoubles(N));
+#if defined(RINGMATCH_HAVE_AVX2)
+    if (path == KernelPath::kAvx2 && N >= 4) {
+      ringLaterRowsAvx2(rows, penalty, laterRows.data(), ringScratch.data());
+    } else {
+      ringLaterRows(rows, penalty, laterRows.data(), ringScratch.data());
     }
+#else
+    ringLaterRows(rows, penalty, laterRows.data(), ringScratch.data());
+#endif
     linePathTotals(rows, penalty, needed, guess.data());
     // A tighter bound from the band around the line of the few shifts
     // guessed cheapest, so that the first groups can stop too.

@@ -317,7 +317,7 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
   // Rows are checked only now and then: a slot's next check is where its
   // bound, growing as it did so far, would pass the threshold, but at least
   // two rows on. The guess only decides speed.
-  const std::int32_t firstCheck = M / 16 > 1 ? M / 16 : 1;
+  const std::int32_t firstCheck = M / 64 > 1 ? M / 64 : 1;
   const auto nextCheck = [&](std::int32_t row, double bound) {
     const double grown = bound - pruning->laterRows[0];
     const double rowsToGo = static_cast<double>(M - 1 - row);
@@ -408,6 +408,80 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
 }
 
 }  // namespace
+
+namespace {
+
+// The least of values[0 .. N - 1], N >= 4 (no NaN: min is the comparison).
+inline double leastOf(const double* values, std::int32_t N) {
+  __m256d low = _mm256_loadu_pd(values);
+  std::int32_t c = 4;
+  for (; c + 4 <= N; c += 4) low = _mm256_min_pd(low, _mm256_loadu_pd(values + c));
+  const __m128d half = _mm_min_pd(_mm256_castpd256_pd128(low), _mm256_extractf128_pd(low, 1));
+  double smallest = _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
+  for (; c < N; ++c) smallest = values[c] < smallest ? values[c] : smallest;
+  return smallest;
+}
+
+}  // namespace
+
+// ringLaterRows with four columns per vector: the same sums and the same
+// choices, so the same values.
+void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
+                       double* scratch) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  double* leave = scratch;
+  double* right = leave + N;
+  double* from = right + N;
+  double* to = from + N + 1;
+  const __m256d penaltyLanes = _mm256_set1_pd(penalty);
+  const double* below = rows.data + (M - 1) * stride;
+  laterRows[M - 1] = 0.0;
+  if (M >= 2) laterRows[M - 2] = ringBoundScaled(leastOf(below, N));
+  // x < y ? x : y, as _mm256_min_pd(x, y) gives it.
+  const auto smaller = [](double x, double y) { return x < y ? x : y; };
+  for (std::int32_t i = M - 2; i >= 1; --i) {
+    const double* cost = rows.data + i * stride;
+    std::int32_t c = 0;
+    for (; c + 4 <= N; c += 4) {
+      const __m256d here = _mm256_loadu_pd(cost + c);
+      const __m256d down = _mm256_add_pd(penaltyLanes, _mm256_loadu_pd(below + c));
+      _mm256_storeu_pd(leave + c,
+                       _mm256_add_pd(here, _mm256_min_pd(_mm256_loadu_pd(below + c + 1), down)));
+      _mm256_storeu_pd(right + c, _mm256_add_pd(here, penaltyLanes));
+    }
+    for (; c < N; ++c) {
+      leave[c] = cost[c] + smaller(below[c + 1], penalty + below[c]);
+      right[c] = cost[c] + penalty;
+    }
+    const double leastLeave = leastOf(leave, N);
+    const __m256d leastLanes = _mm256_set1_pd(leastLeave);
+    for (c = 0; c + 4 <= N; c += 4) {
+      const __m256d viaRight = _mm256_add_pd(_mm256_loadu_pd(right + c), leastLanes);
+      _mm256_storeu_pd(to + c, _mm256_min_pd(viaRight, _mm256_loadu_pd(leave + c)));
+    }
+    for (; c < N; ++c) to[c] = smaller(right[c] + leastLeave, leave[c]);
+    to[N] = to[0];
+    for (int k = 1; k < kRingRightSteps; ++k) {
+      double* swap = from;
+      from = to;
+      to = swap;
+      for (c = 0; c + 4 <= N; c += 4) {
+        const __m256d viaRight =
+            _mm256_add_pd(_mm256_loadu_pd(right + c), _mm256_loadu_pd(from + c + 1));
+        _mm256_storeu_pd(to + c, _mm256_min_pd(viaRight, _mm256_loadu_pd(leave + c)));
+      }
+      for (; c < N; ++c) to[c] = smaller(right[c] + from[c + 1], leave[c]);
+      to[N] = to[0];
+    }
+    laterRows[i - 1] = ringBoundScaled(leastOf(to, N));
+    below = to;
+    double* swap = from;
+    from = to;
+    to = swap;
+  }
+}
 
 bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
                       const std::int32_t* laneShifts, std::int32_t groupCount,

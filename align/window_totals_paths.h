@@ -32,8 +32,8 @@
 
 // What a kernel needs for pruning; laterRows == nullptr when it may not prune.
 struct TotalsPruning {
-  // laterRows[i]: the smallest costs of rows i + 1 .. M - 1 summed from the
-  // last row up; laterRows[M - 1] = 0.
+  // laterRows[i]: a lower bound of what any window's path adds after its row
+  // i, from row i + 1 on (ringLaterRows); laterRows[M - 1] = 0.
   const double* laterRows;
   // A lane may stop once a row's lower bound exceeds this.
   double stopAbove;
@@ -41,6 +41,35 @@ struct TotalsPruning {
   // may tighten the bound (a lane may hold a shift that is not needed).
   const std::int32_t* needed;
 };
+
+// laterRows for pruning (every cost and the penalty >= 0, no NaN, M * N at
+// most 2^29), from the ring's cost-to-go R(i, c): the least that a path over
+// the cost matrix read as a ring (row i + 1 below row i, column c + 1 mod N
+// right of column c, the window's three steps and their penalties) pays from
+// cell (i, c), that cell included, until it reaches the last row, anywhere in
+// it. A window's path from row i + 1 on is such a path, so no window adds
+// less than the least R(i + 1, c) after its row i. Computed from the last row
+// up, a little below the least path where that is cheaper: a row's steps out
+// of it (diagonal or down) first, then up to kRingRightSteps right steps
+// before them, after which a path is taken to pay only the least of the
+// row's steps out. laterRows[i] is the least R(i + 1, c) through
+// ringBoundScaled; laterRows[M - 1] = 0. scratch holds ringScratchDoubles(N).
+// The paths give the same values, bit for bit.
+constexpr int kRingRightSteps = 4;
+inline std::size_t ringScratchDoubles(std::int32_t N) {
+  return 4 * static_cast<std::size_t>(N) + 8;
+}
+void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* scratch);
+// The AVX2 form, for N >= 4.
+void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows, double* scratch);
+
+// A least ring cost-to-go as laterRows holds it: scaled down by 2^-20, which
+// covers the rounding of its sums (docs/performance.md), and 0 where that
+// would be below 2^-1000.
+static inline double ringBoundScaled(double leastCost) {
+  const double scaled = leastCost * (1.0 - 0x1p-20);
+  return scaled < 0x1p-1000 ? 0.0 : scaled;
+}
 
 // Static, so that no copy compiled with vector flags is shared with callers.
 // True when a lane whose row `row` has the smallest accumulated cost rowMin
