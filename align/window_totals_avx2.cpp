@@ -71,6 +71,11 @@ inline const double* rowOf(const DoubledRows& rows, std::int32_t i) {
   return rows.data + static_cast<std::ptrdiff_t>(i) * 2 * rows.N;
 }
 
+// (low[0], low[1], high[0], high[1]).
+inline __m256d pairOfHalves(const double* low, const double* high) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
+}
+
 // The costs of row i of slot g, whose shifts are not consecutive, into
 // column slot g of costs: four loads of four columns and a transpose. The
 // last loads may reach column 2N + 1, which the padding of the doubled rows
@@ -208,26 +213,23 @@ void rowOfSlotsGathered(const DoubledRows& rows, const Slot* slots, __m256d pena
   // Loads reach column j + 3 <= N - 1 of a lane: within the doubled row.
   for (; j + 4 <= N; j += 4) {
     forEachGroup<G>([&](int g) {
-      __m256d c0, c1, c2, c3;
       if (consecutive[g]) {
-        c0 = _mm256_loadu_pd(lane[g][0] + j);
-        c1 = _mm256_loadu_pd(lane[g][0] + j + 1);
-        c2 = _mm256_loadu_pd(lane[g][0] + j + 2);
-        c3 = _mm256_loadu_pd(lane[g][0] + j + 3);
+        cell(g, j, _mm256_loadu_pd(lane[g][0] + j));
+        cell(g, j + 1, _mm256_loadu_pd(lane[g][0] + j + 1));
+        cell(g, j + 2, _mm256_loadu_pd(lane[g][0] + j + 2));
+        cell(g, j + 3, _mm256_loadu_pd(lane[g][0] + j + 3));
       } else {
-        const __m256d va = _mm256_loadu_pd(lane[g][0] + j), vb = _mm256_loadu_pd(lane[g][1] + j);
-        const __m256d vc = _mm256_loadu_pd(lane[g][2] + j), vd = _mm256_loadu_pd(lane[g][3] + j);
-        const __m256d ab0 = _mm256_unpacklo_pd(va, vb), ab1 = _mm256_unpackhi_pd(va, vb);
-        const __m256d cd0 = _mm256_unpacklo_pd(vc, vd), cd1 = _mm256_unpackhi_pd(vc, vd);
-        c0 = _mm256_permute2f128_pd(ab0, cd0, 0x20);
-        c1 = _mm256_permute2f128_pd(ab1, cd1, 0x20);
-        c2 = _mm256_permute2f128_pd(ab0, cd0, 0x31);
-        c3 = _mm256_permute2f128_pd(ab1, cd1, 0x31);
+        // Two columns at a time: columns j, j + 1 of lanes 0 and 2 and of
+        // lanes 1 and 3 in 128-bit halves, then unpacked within the halves.
+        const __m256d ac0 = pairOfHalves(lane[g][0] + j, lane[g][2] + j);
+        const __m256d bd0 = pairOfHalves(lane[g][1] + j, lane[g][3] + j);
+        const __m256d ac1 = pairOfHalves(lane[g][0] + j + 2, lane[g][2] + j + 2);
+        const __m256d bd1 = pairOfHalves(lane[g][1] + j + 2, lane[g][3] + j + 2);
+        cell(g, j, _mm256_unpacklo_pd(ac0, bd0));
+        cell(g, j + 1, _mm256_unpackhi_pd(ac0, bd0));
+        cell(g, j + 2, _mm256_unpacklo_pd(ac1, bd1));
+        cell(g, j + 3, _mm256_unpackhi_pd(ac1, bd1));
       }
-      cell(g, j, c0);
-      cell(g, j + 1, c1);
-      cell(g, j + 2, c2);
-      cell(g, j + 3, c3);
     });
   }
   for (; j < N; ++j) forEachGroup<G>([&](int g) { cell(g, j, one(g, j)); });

@@ -232,11 +232,12 @@ struct Shape {
 
 // 1 and N < 4 (no full vector), M < 5 (too few rows for a vector rolling row),
 // N not a multiple of 4 or 8, and sizes where every group of lanes is used;
-// N past one block of 64 columns, with a last block of one column.
-const Shape kShapes[] = {{1, 1},   {1, 2},   {2, 1},   {1, 7},  {6, 1},  {2, 3},
-                         {3, 2},   {3, 4},   {4, 5},   {5, 4},  {2, 9},  {9, 2},
-                         {7, 7},   {5, 13},  {13, 5},  {8, 12}, {17, 6}, {6, 17},
-                         {21, 21}, {33, 19}, {19, 33}, {2, 65}, {5, 70}, {9, 129}};
+// N past one block of 64 columns, with a last block of one column; strips
+// filled in pairs on few rows.
+const Shape kShapes[] = {{1, 1},  {1, 2},  {2, 1},   {1, 7},  {6, 1},   {2, 3},   {3, 2},
+                         {3, 4},  {4, 5},  {5, 4},   {2, 9},  {9, 2},   {7, 7},   {5, 13},
+                         {13, 5}, {8, 12}, {17, 6},  {6, 17}, {21, 21}, {33, 19}, {19, 33},
+                         {2, 65}, {5, 70}, {9, 129}, {3, 11}, {4, 9}};
 
 const Flavour kFlavours[] = {Flavour::kUniform, Flavour::kTies,  Flavour::kSignedZeros,
                              Flavour::kSpecial, Flavour::kAbort, Flavour::kNegative,
