@@ -461,7 +461,11 @@ void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRow
     }
     // The first column of the least, as ringSweepStart finds it.
     const double least = leastOf(leave, N);
+    const __m256d leastLanes = _mm256_set1_pd(least);
     std::int32_t start = 0;
+    while (start + 4 <= N && _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(leave + start),
+                                                              leastLanes, _CMP_EQ_OQ)) == 0)
+      start += 4;
     while (leave[start] != least) ++start;
     double* here = ring[i & 1];
     ringSweep(leave, right, start, N, here);

@@ -73,21 +73,63 @@ static inline std::int32_t ringSweepStart(const double* leave, std::int32_t N) {
 }
 
 // A row of R from its paths that leave the row at once (leave) and its right
-// steps' cost (right, cost + penalty): R(c) = min(leave(c), right(c) + R(c +
-// 1 mod N)), from R(start) = leave(start) leftwards around the ring; here[N]
-// = here[0]. (Four chains at once from the quarters of the ring, corrected
-// one from another, came within 3% of this single chain.)
+// steps' cost (right, cost + penalty): the values of the sweep R(start) =
+// leave(start), then R(c) = min(leave(c), right(c) + R(c + 1 mod N)) for c =
+// start - 1, start - 2, ... around the ring to start + 1; here[N] = here[0].
+// That sweep is one chain of an add and a min per column, so it runs as four
+// chains at once, over four ranges of columns, each from its top column
+// leftwards with leave(top) in place of the value it cannot know yet (the
+// chain through start takes leave(start) there, as the sweep does). Then, in
+// the sweep's order, each range's top is taken again from the value next to
+// it, and its chain corrected until a value comes out as it was: below that
+// the chain repeats itself. So every value is the sweep's.
 static inline void ringSweep(const double* leave, const double* right, std::int32_t start,
                              std::int32_t N, double* here) {
-  double next = leave[start];
-  here[start] = next;
-  const auto step = [&](std::int32_t c) {
+  const auto step = [&](std::int32_t c, double next) {
     const double viaRight = right[c] + next;
-    next = viaRight < leave[c] ? viaRight : leave[c];
-    here[c] = next;
+    return c == start ? leave[c] : (viaRight < leave[c] ? viaRight : leave[c]);
   };
-  for (std::int32_t c = start - 1; c >= 0; --c) step(c);
-  for (std::int32_t c = N - 1; c > start; --c) step(c);
+  constexpr int kChains = 4;
+  const std::int32_t length = N / kChains;
+  if (length < 2) {
+    double next = leave[start];
+    here[start] = next;
+    for (std::int32_t c = start - 1; c >= 0; --c) here[c] = next = step(c, next);
+    for (std::int32_t c = N - 1; c > start; --c) here[c] = next = step(c, next);
+    here[N] = here[0];
+    return;
+  }
+  std::int32_t top[kChains];
+  double value[kChains];
+  for (int k = 0; k < kChains; ++k) {
+    top[k] = k == kChains - 1 ? N - 1 : (k + 1) * length - 1;
+    value[k] = leave[top[k]];
+    here[top[k]] = value[k];
+  }
+  // Ranges k cover columns k * length .. top[k]; the last takes the rest.
+  for (std::int32_t t = 1; t < length; ++t) {
+    for (int k = 0; k < kChains; ++k) {
+      const std::int32_t c = top[k] - t;
+      value[k] = step(c, value[k]);
+      here[c] = value[k];
+    }
+  }
+  for (std::int32_t c = top[kChains - 1] - length; c >= (kChains - 1) * length; --c)
+    here[c] = step(c, here[c + 1]);
+  // The corrections, in the sweep's order from start: range tops below
+  // start's range first, then around from the last range, and start's own
+  // range last (its columns above start).
+  const int home = start / length < kChains ? start / length : kChains - 1;
+  for (int round = 1; round <= kChains; ++round) {
+    const int k = ((home - round) % kChains + kChains) % kChains;
+    const std::int32_t bottom = k * length;
+    const std::int32_t until = k == home ? start : bottom - 1;  // start itself is exact
+    for (std::int32_t c = top[k]; c > until; --c) {
+      const double corrected = step(c, here[c + 1 == N ? 0 : c + 1]);
+      if (corrected == here[c]) break;
+      here[c] = corrected;
+    }
+  }
   here[N] = here[0];
 }
 

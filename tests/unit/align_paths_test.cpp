@@ -770,6 +770,35 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
   }
 }
 
+// The ring's row in four chains at once gives the single sweep's values, for
+// every start column, with right steps that win often, seldom or in runs.
+TEST_F(SearchPruning, RingSweepGivesTheSingleSweepsValues) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int N : {1, 2, 3, 5, 7, 8, 9, 16, 17, 31, 64, 181}) {
+    for (double spread : {0.01, 1.0, 50.0}) {
+      std::vector<double> leave(N), right(N);
+      for (int c = 0; c < N; ++c) {
+        leave[c] = spread * unit(rng) + (c % 7 == 3 ? 5.0 : 0.0);
+        right[c] = 0.5 * unit(rng);
+      }
+      for (int start = 0; start < N; ++start) {
+        std::vector<double> got(N + 1, kNaN), want(N + 1, kNaN);
+        ringSweep(leave.data(), right.data(), start, N, got.data());
+        want[start] = leave[start];
+        for (int k = 1; k < N; ++k) {
+          const int c = ((start - k) % N + N) % N;
+          const double viaRight = right[c] + want[(c + 1) % N];
+          want[c] = viaRight < leave[c] ? viaRight : leave[c];
+        }
+        want[N] = want[0];
+        for (int c = 0; c <= N; ++c)
+          ASSERT_EQ(bits(got[c]), bits(want[c])) << "N " << N << " start " << start << " c " << c;
+      }
+    }
+  }
+}
+
 }  // namespace pruning
 
 }  // namespace
