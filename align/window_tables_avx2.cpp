@@ -89,23 +89,137 @@ inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m256
   *previous = value;
 }
 
+// A strip's running vectors: its lanes' results of the last step, and their
+// left neighbours.
+struct StripState {
+  __m256d previous;
+  __m256d previousLeft;
+};
+
+inline StripState startStrip(const Strip& strip) {
+  return StripState{
+      _mm256_setr_pd(strip.acc[0][0], strip.acc[1][0], strip.acc[2][0], strip.acc[3][0]),
+      _mm256_setr_pd(strip.accBefore[0], strip.acc[0][0], strip.acc[1][0], strip.acc[2][0])};
+}
+
+// Step t of a strip, 0 <= t <= M + 1, as runStripSteps schedules it.
+inline void anyStripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m256d penalty,
+                         StripState* state) {
+  if (t >= 3 && t < M - 1) {
+    stripStep<false>(strip, M, t, penalty, &state->previous, &state->previousLeft);
+  } else {
+    stripStep<true>(strip, M, t, penalty, &state->previous, &state->previousLeft);
+  }
+}
+
+// Steps t .. t + 3 of a strip, all inside the table (3 <= t, t + 3 <= M - 2).
+// Lane k's four results are rows t - k + 1 .. t - k + 4 of its column, so
+// they are transposed and stored as one vector per lane and table, where
+// single steps store every cell on its own.
+inline void stripBlock(const Strip& strip, std::int32_t t, __m256d penalty, StripState* state) {
+  __m256d values[4];
+  __m128i codes[4];
+  for (int q = 0; q < 4; ++q) {
+    const std::int32_t r = t + q + 1;  // lane k computes row r - k
+    const __m256d here = _mm256_set_pd(strip.cost[3][r - 3], strip.cost[2][r - 2],
+                                       strip.cost[1][r - 1], strip.cost[0][r]);
+    const __m256d up = state->previous;
+    const __m256d left = _mm256_blend_pd(_mm256_permute4x64_pd(up, _MM_SHUFFLE(2, 1, 0, 3)),
+                                         _mm256_broadcast_sd(strip.accBefore + r), 0x1);
+    const __m256d diagonal = _mm256_add_pd(state->previousLeft, here);
+    const __m256d down = _mm256_add_pd(_mm256_add_pd(up, here), penalty);
+    const __m256d right = _mm256_add_pd(_mm256_add_pd(penalty, here), left);
+    __m256d diagonalLoses, rightWins;
+    values[q] = chooseStep(diagonal, down, right, &diagonalLoses, &rightWins);
+    codes[q] = linkCodes(diagonalLoses, rightWins);
+    state->previousLeft = left;
+    state->previous = values[q];
+  }
+  const __m256d low01 = _mm256_unpacklo_pd(values[0], values[1]);
+  const __m256d high01 = _mm256_unpackhi_pd(values[0], values[1]);
+  const __m256d low23 = _mm256_unpacklo_pd(values[2], values[3]);
+  const __m256d high23 = _mm256_unpackhi_pd(values[2], values[3]);
+  const std::int32_t first = t + 1;
+  _mm256_storeu_pd(strip.acc[0] + first, _mm256_permute2f128_pd(low01, low23, 0x20));
+  _mm256_storeu_pd(strip.acc[1] + first - 1, _mm256_permute2f128_pd(high01, high23, 0x20));
+  _mm256_storeu_pd(strip.acc[2] + first - 2, _mm256_permute2f128_pd(low01, low23, 0x31));
+  _mm256_storeu_pd(strip.acc[3] + first - 3, _mm256_permute2f128_pd(high01, high23, 0x31));
+  const __m128i codesLow01 = _mm_unpacklo_epi32(codes[0], codes[1]);
+  const __m128i codesLow23 = _mm_unpacklo_epi32(codes[2], codes[3]);
+  const __m128i codesHigh01 = _mm_unpackhi_epi32(codes[0], codes[1]);
+  const __m128i codesHigh23 = _mm_unpackhi_epi32(codes[2], codes[3]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.links[0] + first),
+                   _mm_unpacklo_epi64(codesLow01, codesLow23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.links[1] + first - 1),
+                   _mm_unpackhi_epi64(codesLow01, codesLow23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.links[2] + first - 2),
+                   _mm_unpacklo_epi64(codesHigh01, codesHigh23));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(strip.links[3] + first - 3),
+                   _mm_unpackhi_epi64(codesHigh01, codesHigh23));
+}
+
 void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
                std::int32_t j0) {
   const std::int32_t M = window.M;
   const Strip strip = makeStrip(workspace, window, j0);
 
   const __m256d penaltyLanes = _mm256_set1_pd(penalty);
-  __m256d previous =
-      _mm256_setr_pd(strip.acc[0][0], strip.acc[1][0], strip.acc[2][0], strip.acc[3][0]);
-  __m256d previousLeft =
-      _mm256_setr_pd(strip.accBefore[0], strip.acc[0][0], strip.acc[1][0], strip.acc[2][0]);
+  StripState state = startStrip(strip);
   runStripSteps(M, [&](std::int32_t t, auto edge) {
-    stripStep<decltype(edge)::value>(strip, M, t, penaltyLanes, &previous, &previousLeft);
+    stripStep<decltype(edge)::value>(strip, M, t, penaltyLanes, &state.previous,
+                                     &state.previousLeft);
   });
+}
+
+// Two neighbouring strips at once, the second kLag steps behind: its step u
+// reads row u + 1 of the first strip's last column, which that strip's lane 3
+// computed at step u + 3. A strip's steps form one chain of dependent
+// instructions; two independent chains keep the pipes busier.
+constexpr std::int32_t kLag = 4;
+void fillStripPair(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
+                   std::int32_t j0) {
+  const std::int32_t M = window.M;
+  const Strip first = makeStrip(workspace, window, j0);
+  const Strip second = makeStrip(workspace, window, j0 + 4);
+  const __m256d penaltyLanes = _mm256_set1_pd(penalty);
+  StripState a = startStrip(first);
+  StripState b = startStrip(second);
+  const std::int32_t lastStep = M + 1;
+  std::int32_t t = 0;
+  for (; t < kLag && t <= lastStep; ++t) anyStripStep(first, M, t, penaltyLanes, &a);
+  // Both strips inside the table: steps 3 .. M - 2 of each.
+  const std::int32_t bothFullBegin = kLag + 3;
+  for (; t < bothFullBegin && t <= lastStep; ++t) {
+    anyStripStep(first, M, t, penaltyLanes, &a);
+    anyStripStep(second, M, t - kLag, penaltyLanes, &b);
+  }
+  // In blocks of four steps: the second strip's block reads rows up to
+  // t - kLag + 4 of the first strip's last column, stored by the first
+  // strip's blocks up to step t - kLag + 7 <= t + 3.
+  for (; t + 3 < M - 1; t += 4) {
+    stripBlock(first, t, penaltyLanes, &a);
+    stripBlock(second, t - kLag, penaltyLanes, &b);
+  }
+  for (; t < M - 1; ++t) {
+    stripStep<false>(first, M, t, penaltyLanes, &a.previous, &a.previousLeft);
+    stripStep<false>(second, M, t - kLag, penaltyLanes, &b.previous, &b.previousLeft);
+  }
+  for (; t <= lastStep; ++t) {
+    anyStripStep(first, M, t, penaltyLanes, &a);
+    anyStripStep(second, M, t - kLag, penaltyLanes, &b);
+  }
+  for (; t - kLag <= lastStep; ++t) anyStripStep(second, M, t - kLag, penaltyLanes, &b);
 }
 
 }  // namespace
 
 void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
-  fillTablesInStrips(workspace, window, penalty, fillStrip);
+  // As fillTablesInStrips, the strips in pairs.
+  fillFirstRowAndColumn(workspace, window, penalty);
+  std::int32_t j0 = 1;
+  if (window.M >= 2) {
+    for (; j0 + 8 <= window.N; j0 += 8) fillStripPair(workspace, window, penalty, j0);
+    for (; j0 + 4 <= window.N; j0 += 4) fillStrip(workspace, window, penalty, j0);
+  }
+  fillInteriorColumns(workspace, window, penalty, j0, window.N);
 }

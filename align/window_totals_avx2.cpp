@@ -71,6 +71,11 @@ inline const double* rowOf(const DoubledRows& rows, std::int32_t i) {
   return rows.data + static_cast<std::ptrdiff_t>(i) * 2 * rows.N;
 }
 
+// (low[0], low[1], high[0], high[1]).
+inline __m256d pairOfHalves(const double* low, const double* high) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
+}
+
 // The costs of row i of slot g, whose shifts are not consecutive, into
 // column slot g of costs: four loads of four columns and a transpose. The
 // last loads may reach column 2N + 1, which the padding of the doubled rows
@@ -208,26 +213,23 @@ void rowOfSlotsGathered(const DoubledRows& rows, const Slot* slots, __m256d pena
   // Loads reach column j + 3 <= N - 1 of a lane: within the doubled row.
   for (; j + 4 <= N; j += 4) {
     forEachGroup<G>([&](int g) {
-      __m256d c0, c1, c2, c3;
       if (consecutive[g]) {
-        c0 = _mm256_loadu_pd(lane[g][0] + j);
-        c1 = _mm256_loadu_pd(lane[g][0] + j + 1);
-        c2 = _mm256_loadu_pd(lane[g][0] + j + 2);
-        c3 = _mm256_loadu_pd(lane[g][0] + j + 3);
+        cell(g, j, _mm256_loadu_pd(lane[g][0] + j));
+        cell(g, j + 1, _mm256_loadu_pd(lane[g][0] + j + 1));
+        cell(g, j + 2, _mm256_loadu_pd(lane[g][0] + j + 2));
+        cell(g, j + 3, _mm256_loadu_pd(lane[g][0] + j + 3));
       } else {
-        const __m256d va = _mm256_loadu_pd(lane[g][0] + j), vb = _mm256_loadu_pd(lane[g][1] + j);
-        const __m256d vc = _mm256_loadu_pd(lane[g][2] + j), vd = _mm256_loadu_pd(lane[g][3] + j);
-        const __m256d ab0 = _mm256_unpacklo_pd(va, vb), ab1 = _mm256_unpackhi_pd(va, vb);
-        const __m256d cd0 = _mm256_unpacklo_pd(vc, vd), cd1 = _mm256_unpackhi_pd(vc, vd);
-        c0 = _mm256_permute2f128_pd(ab0, cd0, 0x20);
-        c1 = _mm256_permute2f128_pd(ab1, cd1, 0x20);
-        c2 = _mm256_permute2f128_pd(ab0, cd0, 0x31);
-        c3 = _mm256_permute2f128_pd(ab1, cd1, 0x31);
+        // Two columns at a time: columns j, j + 1 of lanes 0 and 2 and of
+        // lanes 1 and 3 in 128-bit halves, then unpacked within the halves.
+        const __m256d ac0 = pairOfHalves(lane[g][0] + j, lane[g][2] + j);
+        const __m256d bd0 = pairOfHalves(lane[g][1] + j, lane[g][3] + j);
+        const __m256d ac1 = pairOfHalves(lane[g][0] + j + 2, lane[g][2] + j + 2);
+        const __m256d bd1 = pairOfHalves(lane[g][1] + j + 2, lane[g][3] + j + 2);
+        cell(g, j, _mm256_unpacklo_pd(ac0, bd0));
+        cell(g, j + 1, _mm256_unpackhi_pd(ac0, bd0));
+        cell(g, j + 2, _mm256_unpacklo_pd(ac1, bd1));
+        cell(g, j + 3, _mm256_unpackhi_pd(ac1, bd1));
       }
-      cell(g, j, c0);
-      cell(g, j + 1, c1);
-      cell(g, j + 2, c2);
-      cell(g, j + 3, c3);
     });
   }
   for (; j < N; ++j) forEachGroup<G>([&](int g) { cell(g, j, one(g, j)); });
@@ -315,7 +317,7 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
   // Rows are checked only now and then: a slot's next check is where its
   // bound, growing as it did so far, would pass the threshold, but at least
   // two rows on. The guess only decides speed.
-  const std::int32_t firstCheck = M / 16 > 1 ? M / 16 : 1;
+  const std::int32_t firstCheck = M / 64 > 1 ? M / 64 : 1;
   const auto nextCheck = [&](std::int32_t row, double bound) {
     const double grown = bound - pruning->laterRows[0];
     const double rowsToGo = static_cast<double>(M - 1 - row);
@@ -406,6 +408,71 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
 }
 
 }  // namespace
+
+namespace {
+
+// The least of values[0 .. N - 1], N >= 4 (no NaN: min is the comparison).
+inline double leastOf(const double* values, std::int32_t N) {
+  __m256d low = _mm256_loadu_pd(values);
+  std::int32_t c = 4;
+  for (; c + 4 <= N; c += 4) low = _mm256_min_pd(low, _mm256_loadu_pd(values + c));
+  const __m128d half = _mm_min_pd(_mm256_castpd256_pd128(low), _mm256_extractf128_pd(low, 1));
+  double smallest = _mm_cvtsd_f64(_mm_min_sd(half, _mm_unpackhi_pd(half, half)));
+  for (; c < N; ++c) smallest = values[c] < smallest ? values[c] : smallest;
+  return smallest;
+}
+
+}  // namespace
+
+// ringLaterRows with the steps out of a row four columns per vector: the
+// same sums and the same choices, so the same values.
+void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
+                       double* ringStart, double* scratch) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  double* leave = scratch;
+  double* right = leave + N;
+  double* ring[2] = {right + N, right + 2 * N + 1};
+  const __m256d penaltyLanes = _mm256_set1_pd(penalty);
+  const double* below = rows.data + (M - 1) * stride;
+  laterRows[M - 1] = 0.0;
+  if (M == 1) {
+    if (ringStart != nullptr) {
+      for (std::int32_t c = 0; c < N; ++c) ringStart[c] = below[c];
+    }
+    return;
+  }
+  laterRows[M - 2] = ringBoundScaled(leastOf(below, N));
+  for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
+    const double* cost = rows.data + i * stride;
+    std::int32_t c = 0;
+    for (; c + 4 <= N; c += 4) {
+      const __m256d here = _mm256_loadu_pd(cost + c);
+      const __m256d down = _mm256_add_pd(penaltyLanes, _mm256_loadu_pd(below + c));
+      _mm256_storeu_pd(leave + c,
+                       _mm256_add_pd(here, _mm256_min_pd(_mm256_loadu_pd(below + c + 1), down)));
+      _mm256_storeu_pd(right + c, _mm256_add_pd(here, penaltyLanes));
+    }
+    for (; c < N; ++c) {
+      const double down = penalty + below[c];
+      leave[c] = cost[c] + (below[c + 1] < down ? below[c + 1] : down);
+      right[c] = cost[c] + penalty;
+    }
+    // The first column of the least, as ringSweepStart finds it.
+    const double least = leastOf(leave, N);
+    std::int32_t start = 0;
+    while (leave[start] != least) ++start;
+    double* here = ring[i & 1];
+    ringSweep(leave, right, start, N, here);
+    if (i == 0) {
+      for (c = 0; c < N; ++c) ringStart[c] = here[c];
+      break;
+    }
+    laterRows[i - 1] = ringBoundScaled(least);
+    below = here;
+  }
+}
 
 bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
                       const std::int32_t* laneShifts, std::int32_t groupCount,

@@ -32,8 +32,8 @@
 
 // What a kernel needs for pruning; laterRows == nullptr when it may not prune.
 struct TotalsPruning {
-  // laterRows[i]: the smallest costs of rows i + 1 .. M - 1 summed from the
-  // last row up; laterRows[M - 1] = 0.
+  // laterRows[i]: a lower bound of what any window's path adds after its row
+  // i, from row i + 1 on (ringLaterRows); laterRows[M - 1] = 0.
   const double* laterRows;
   // A lane may stop once a row's lower bound exceeds this.
   double stopAbove;
@@ -41,6 +41,63 @@ struct TotalsPruning {
   // may tighten the bound (a lane may hold a shift that is not needed).
   const std::int32_t* needed;
 };
+
+// laterRows for pruning (every cost and the penalty >= 0, no NaN, M * N at
+// most 2^29), from the ring's cost-to-go R(i, c): the least that a path over
+// the cost matrix read as a ring (row i + 1 below row i, column c + 1 mod N
+// right of column c, the window's three steps and their penalties) pays from
+// cell (i, c), that cell included, until it reaches the last row, anywhere in
+// it. A window's path from row i + 1 on is such a path, so no window adds
+// less than the least R(i + 1, c) after its row i. Computed from the last row
+// up: a row's steps out of it (diagonal or down) first, then its right steps
+// in a sweep to the left around the ring from the least of those, which no
+// right step can lower (ringSweep). laterRows[i] is the least R(i + 1, c)
+// through ringBoundScaled; laterRows[M - 1] = 0. Unless ringStart is null, it
+// receives R(0, c) for every c: every path of the window of shift x starts at
+// (0, x), so R(0, x) is a lower bound of its total, and a guess. scratch holds
+// ringScratchDoubles(N). The paths give the same values, bit for bit.
+inline std::size_t ringScratchDoubles(std::int32_t N) {
+  return 4 * static_cast<std::size_t>(N) + 8;
+}
+void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
+                   double* scratch);
+// The AVX2 form, for N >= 4.
+void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
+                       double* ringStart, double* scratch);
+
+// The first column of the least leave[c] (no NaN).
+static inline std::int32_t ringSweepStart(const double* leave, std::int32_t N) {
+  std::int32_t start = 0;
+  for (std::int32_t c = 1; c < N; ++c) start = leave[c] < leave[start] ? c : start;
+  return start;
+}
+
+// A row of R from its paths that leave the row at once (leave) and its right
+// steps' cost (right, cost + penalty): R(c) = min(leave(c), right(c) + R(c +
+// 1 mod N)), from R(start) = leave(start) leftwards around the ring; here[N]
+// = here[0]. (Four chains at once from the quarters of the ring, corrected
+// one from another, came within 3% of this single chain.)
+static inline void ringSweep(const double* leave, const double* right, std::int32_t start,
+                             std::int32_t N, double* here) {
+  double next = leave[start];
+  here[start] = next;
+  const auto step = [&](std::int32_t c) {
+    const double viaRight = right[c] + next;
+    next = viaRight < leave[c] ? viaRight : leave[c];
+    here[c] = next;
+  };
+  for (std::int32_t c = start - 1; c >= 0; --c) step(c);
+  for (std::int32_t c = N - 1; c > start; --c) step(c);
+  here[N] = here[0];
+}
+
+// A least ring cost-to-go as laterRows holds it: scaled down by 2^-20, which
+// covers the rounding of its sums (docs/performance.md), and 0 where that
+// would be below 2^-1000.
+static inline double ringBoundScaled(double leastCost) {
+  const double scaled = leastCost * (1.0 - 0x1p-20);
+  return scaled < 0x1p-1000 ? 0.0 : scaled;
+}
 
 // Static, so that no copy compiled with vector flags is shared with callers.
 // True when a lane whose row `row` has the smallest accumulated cost rowMin

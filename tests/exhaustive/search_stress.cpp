@@ -359,7 +359,7 @@ std::string checkTotals(KernelPath path, const Case& c, std::int32_t* stoppedOut
     ++inexact;
     // A stopped window: proven costlier than the least, below the abort
     // total, and not above its own total by more than the bound's rounding.
-    if (!(got > least && want > least && got < 1e8 && got <= want * (1.0 + 0x1p-27))) {
+    if (!(got > least && want > least && got < 1e8 && got <= want * (1.0 + 0x1p-26))) {
       std::snprintf(text, sizeof text,
                     "shift %d: total %a (exact %a, least %a) is neither exact nor a valid bound", x,
                     got, want, least);

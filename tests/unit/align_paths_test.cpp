@@ -232,11 +232,12 @@ struct Shape {
 
 // 1 and N < 4 (no full vector), M < 5 (too few rows for a vector rolling row),
 // N not a multiple of 4 or 8, and sizes where every group of lanes is used;
-// N past one block of 64 columns, with a last block of one column.
-const Shape kShapes[] = {{1, 1},   {1, 2},   {2, 1},   {1, 7},  {6, 1},  {2, 3},
-                         {3, 2},   {3, 4},   {4, 5},   {5, 4},  {2, 9},  {9, 2},
-                         {7, 7},   {5, 13},  {13, 5},  {8, 12}, {17, 6}, {6, 17},
-                         {21, 21}, {33, 19}, {19, 33}, {2, 65}, {5, 70}, {9, 129}};
+// N past one block of 64 columns, with a last block of one column; strips
+// filled in pairs on few rows.
+const Shape kShapes[] = {{1, 1},  {1, 2},  {2, 1},   {1, 7},  {6, 1},   {2, 3},   {3, 2},
+                         {3, 4},  {4, 5},  {5, 4},   {2, 9},  {9, 2},   {7, 7},   {5, 13},
+                         {13, 5}, {8, 12}, {17, 6},  {6, 17}, {21, 21}, {33, 19}, {19, 33},
+                         {2, 65}, {5, 70}, {9, 129}, {3, 11}, {4, 9}};
 
 const Flavour kFlavours[] = {Flavour::kUniform, Flavour::kTies,  Flavour::kSignedZeros,
                              Flavour::kSpecial, Flavour::kAbort, Flavour::kNegative,
@@ -695,6 +696,77 @@ TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
       EXPECT_EQ(fast.match, Ints(M, 4 * N));
       EXPECT_NE(fast.printed.find("Id_best=-1"), std::string::npos);
     }
+  }
+}
+
+// laterRows[i] bounds from below what every window's path adds after its
+// row i: the least over the windows of their exact cost-to-go from row i + 1
+// (each window's reverse recurrence); and the ring's cost from (0, x) is at
+// most the total of the window of shift x. Shapes wider than tall need the ring's
+// right steps, and taller than wide its down steps; the AVX2 form gives the
+// same bits.
+TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
+  std::mt19937_64 rng(4242);
+  struct RingCase {
+    int M, N;
+    double penalty;
+    bool shaped;
+  };
+  const RingCase cases[] = {{2, 2, 0.1, false},  {3, 9, 0.0, false},    {9, 3, 0.3, false},
+                            {5, 17, 0.05, true}, {17, 5, 0.05, true},   {37, 53, 0.1, true},
+                            {53, 37, 0.1, true}, {20, 60, 0.01, false}, {40, 40, 2.0, false},
+                            {30, 31, 0.0, true}};
+  for (const RingCase& c : cases) {
+    const int M = c.M, N = c.N;
+    SCOPED_TRACE(std::to_string(M) + " x " + std::to_string(N));
+    std::vector<double> cost = c.shaped ? shapedCost(M, N, N / 2, 1.0, rng)
+                                        : std::vector<double>(static_cast<std::size_t>(M) * N);
+    if (!c.shaped) {
+      // Small integers and zeros: many ties and exact sums.
+      for (double& value : cost) value = static_cast<double>(rng() % 4);
+    }
+    const std::vector<double> rows = doubledRows(cost, M, N);
+    std::vector<double> scratch(ringScratchDoubles(N));
+    std::vector<double> laterRows(M, kNaN);
+    std::vector<double> start(N, kNaN);
+    ringLaterRows(DoubledRows{rows.data(), M, N}, c.penalty, laterRows.data(), start.data(),
+                  scratch.data());
+    EXPECT_EQ(laterRows[M - 1], 0.0);
+    // The least cost-to-go from row i + 1 over every window's paths.
+    std::vector<double> still(M, kInf);
+    std::vector<double> reverse(static_cast<std::size_t>(M) * N);
+    for (int x = 0; x < N; ++x) {
+      const auto at = [&](int i, int j) -> double& {
+        return reverse[static_cast<std::size_t>(i) * N + j];
+      };
+      for (int i = M - 1; i >= 0; --i) {
+        for (int j = N - 1; j >= 0; --j) {
+          const double here = cost[i + static_cast<std::size_t>((x + j) % N) * M];
+          double next = i == M - 1 && j == N - 1 ? 0.0 : kInf;
+          if (i + 1 < M && j + 1 < N) next = std::min(next, at(i + 1, j + 1));
+          if (i + 1 < M) next = std::min(next, c.penalty + at(i + 1, j));
+          if (j + 1 < N) next = std::min(next, c.penalty + at(i, j + 1));
+          at(i, j) = here + next;
+        }
+      }
+      for (int i = 0; i + 1 < M; ++i)
+        for (int j = 0; j < N; ++j) still[i] = std::min(still[i], at(i + 1, j));
+      // Where every path of the window starts: at most its total.
+      EXPECT_LE(start[x], at(0, 0) * (1.0 + 0x1p-20)) << "shift " << x;
+    }
+    for (int i = 0; i + 1 < M; ++i) {
+      EXPECT_LE(laterRows[i], still[i]) << "row " << i;
+      EXPECT_GE(laterRows[i], 0.0) << "row " << i;
+    }
+#if defined(RINGMATCH_HAVE_AVX2)
+    if (kernelPathSupported(KernelPath::kAvx2) && N >= 4) {
+      std::vector<double> vector(M, kNaN), vectorStart(N, kNaN);
+      ringLaterRowsAvx2(DoubledRows{rows.data(), M, N}, c.penalty, vector.data(),
+                        vectorStart.data(), scratch.data());
+      for (int i = 0; i < M; ++i) EXPECT_EQ(bits(vector[i]), bits(laterRows[i])) << "row " << i;
+      for (int x = 0; x < N; ++x) EXPECT_EQ(bits(vectorStart[x]), bits(start[x])) << "shift " << x;
+    }
+#endif
   }
 }
 
