@@ -135,25 +135,26 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN) {
 
 }  // namespace
 
-void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* scratch) {
+void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
+                   double* scratch) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
   double* leave = scratch;
   double* right = leave + N;
-  double* from = right + N;
-  double* to = from + N + 1;
+  double* ring[2] = {right + N, right + 2 * N + 1};
   // The last row: R(M - 1, c) is its cost (a path may end anywhere in it).
   // Rows of R are kept one past their end, column N standing for column 0.
   const double* below = rows.data + (M - 1) * stride;  // the doubled row holds column N
-  const auto least = [&](const double* values) {
-    double smallest = values[0];
-    for (std::int32_t c = 1; c < N; ++c) smallest = values[c] < smallest ? values[c] : smallest;
-    return smallest;
-  };
   laterRows[M - 1] = 0.0;
-  if (M >= 2) laterRows[M - 2] = ringBoundScaled(least(below));
-  for (std::int32_t i = M - 2; i >= 1; --i) {
+  if (M == 1) {
+    if (ringStart != nullptr) std::copy(below, below + N, ringStart);
+    return;
+  }
+  double least = below[0];
+  for (std::int32_t c = 1; c < N; ++c) least = below[c] < least ? below[c] : least;
+  laterRows[M - 2] = ringBoundScaled(least);
+  for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
     const double* cost = rows.data + i * stride;
     // The paths that leave row i at once, diagonally or down.
     for (std::int32_t c = 0; c < N; ++c) {
@@ -161,111 +162,20 @@ void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, d
       leave[c] = cost[c] + (below[c + 1] < down ? below[c + 1] : down);
       right[c] = cost[c] + penalty;
     }
-    // Then up to kRingRightSteps right steps before them, the last followed
-    // by the least of those paths; the passes take turns between two rows.
-    const double leastLeave = least(leave);
-    for (std::int32_t c = 0; c < N; ++c) {
-      const double viaRight = right[c] + leastLeave;
-      to[c] = viaRight < leave[c] ? viaRight : leave[c];
+    const std::int32_t start = ringSweepStart(leave, N);
+    double* here = ring[i & 1];
+    ringSweep(leave, right, start, N, here);
+    if (i == 0) {
+      std::copy(here, here + N, ringStart);
+      break;
     }
-    to[N] = to[0];
-    for (int k = 1; k < kRingRightSteps; ++k) {
-      std::swap(from, to);
-      for (std::int32_t c = 0; c < N; ++c) {
-        const double viaRight = right[c] + from[c + 1];
-        to[c] = viaRight < leave[c] ? viaRight : leave[c];
-      }
-      to[N] = to[0];
-    }
-    laterRows[i - 1] = ringBoundScaled(least(to));
-    below = to;
-    std::swap(from, to);
+    // No right step lowers the least: it is leave[start].
+    laterRows[i - 1] = ringBoundScaled(leave[start]);
+    below = here;
   }
 }
 
 namespace {
-
-// The step of a path from (0, 0) to (M - 1, N - 1) that stays nearest the
-// straight line between them, the diagonal preferred: 1 diagonal, 2 down,
-// 3 right (the link codes).
-std::int32_t lineStep(std::int32_t i, std::int32_t j, std::int32_t M, std::int32_t N) {
-  if (i == M - 1) return kLinkRight;
-  if (j == N - 1) return kLinkDown;
-  const auto off = [&](std::int64_t a, std::int64_t b) {
-    const std::int64_t d = a * (N - 1) - b * (M - 1);
-    return d < 0 ? -d : d;
-  };
-  const std::int64_t diagonal = off(i + 1, j + 1);
-  const std::int64_t down = off(i + 1, j);
-  const std::int64_t right = off(i, j + 1);
-  if (diagonal <= down && diagonal <= right) return kLinkDiagonal;
-  return down <= right ? kLinkDown : kLinkRight;
-}
-
-// For every needed shift x, the cost of the line path of its window, each
-// step added with the recurrence's own candidate sum (in row 0, the first
-// row's sum). The recurrence takes the least candidate at every cell, and
-// rounded addition is monotone in each operand, so this is never below the
-// window's total as the recurrence computes it: an upper bound, and a guess
-// of which windows are cheap. Many shifts are taken all at once, one step at
-// a time, so that the loop over shifts runs in vector lanes; a few, one by
-// one.
-void linePathTotals(const DoubledRows& rows, double penalty, const std::int32_t* needed,
-                    double* out) {
-  const std::int32_t M = rows.M;
-  const std::int32_t N = rows.N;
-  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  std::vector<std::ptrdiff_t> offsets;
-  std::vector<std::int32_t> steps;
-  offsets.reserve(static_cast<std::size_t>(M) + N);
-  steps.reserve(static_cast<std::size_t>(M) + N);
-  for (std::int32_t i = 0, j = 0; i < M - 1 || j < N - 1;) {
-    const std::int32_t step = lineStep(i, j, M, N);
-    if (step != kLinkRight) ++i;
-    if (step != kLinkDown) ++j;
-    offsets.push_back(i * stride + j);
-    // Row 0 adds as the fill's first row does, (acc + cost) + penalty: the
-    // down step's grouping, not the right step's (p + c) + acc, which can
-    // round below it.
-    steps.push_back(step == kLinkRight && i == 0 ? kLinkDown : step);
-  }
-  std::int32_t count = 0;
-  for (std::int32_t x = 0; x < N; ++x) count += needed[x] != 0;
-  if (count < N / 2) {
-    // Few shifts: one step at a time over the list of them, so that their
-    // chains of adds overlap.
-    std::vector<std::int32_t> list;
-    for (std::int32_t x = 0; x < N; ++x)
-      if (needed[x]) list.push_back(x);
-    std::vector<double> totals(list.size());
-    for (std::size_t k = 0; k < list.size(); ++k) totals[k] = rows.data[list[k]];
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-      const double* c = rows.data + offsets[k];
-      if (steps[k] == kLinkDiagonal) {
-        for (std::size_t s = 0; s < list.size(); ++s) totals[s] = totals[s] + c[list[s]];
-      } else if (steps[k] == kLinkDown) {
-        for (std::size_t s = 0; s < list.size(); ++s)
-          totals[s] = (totals[s] + c[list[s]]) + penalty;
-      } else {
-        for (std::size_t s = 0; s < list.size(); ++s)
-          totals[s] = (penalty + c[list[s]]) + totals[s];
-      }
-    }
-    for (std::size_t k = 0; k < list.size(); ++k) out[list[k]] = totals[k];
-    return;
-  }
-  for (std::int32_t x = 0; x < N; ++x) out[x] = rows.data[x];
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    const double* c = rows.data + offsets[k];
-    if (steps[k] == kLinkDiagonal) {
-      for (std::int32_t x = 0; x < N; ++x) out[x] = out[x] + c[x];
-    } else if (steps[k] == kLinkDown) {
-      for (std::int32_t x = 0; x < N; ++x) out[x] = (out[x] + c[x]) + penalty;
-    } else {
-      for (std::int32_t x = 0; x < N; ++x) out[x] = (penalty + c[x]) + out[x];
-    }
-  }
-}
 
 // The total of the window of shift x over the paths that stay within a band
 // of kBandHalfWidth columns (at least) around the line from (0, 0) to
@@ -482,34 +392,40 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   TotalsPruning pruning{nullptr, 0.0, needed};
   std::vector<double> guess(static_cast<std::size_t>(N), 0.0);
   if (searchMayPrune(rows, penalty, neverNaN)) {
+    // guess[x]: the ring's least cost from (0, x), where every path of the
+    // window of shift x starts; a lower bound, and a guess of which windows
+    // are cheap.
     std::vector<double> ringScratch(ringScratchDoubles(N));
 #if defined(RINGMATCH_HAVE_AVX2)
     if (path == KernelPath::kAvx2 && N >= 4) {
-      ringLaterRowsAvx2(rows, penalty, laterRows.data(), ringScratch.data());
+      ringLaterRowsAvx2(rows, penalty, laterRows.data(), guess.data(), ringScratch.data());
     } else {
-      ringLaterRows(rows, penalty, laterRows.data(), ringScratch.data());
+      ringLaterRows(rows, penalty, laterRows.data(), guess.data(), ringScratch.data());
     }
 #else
-    ringLaterRows(rows, penalty, laterRows.data(), ringScratch.data());
+    ringLaterRows(rows, penalty, laterRows.data(), guess.data(), ringScratch.data());
 #endif
-    linePathTotals(rows, penalty, needed, guess.data());
-    // A tighter bound from the band around the line of the few shifts
-    // guessed cheapest, so that the first groups can stop too.
+    // The first bound: the band around the line of the few shifts guessed
+    // cheapest, so that the first groups can stop too.
     std::vector<std::int32_t> cheapest;
     for (std::int32_t x = 0; x < N; ++x)
       if (needed[x]) cheapest.push_back(x);
     const std::size_t tried = std::min<std::size_t>(cheapest.size(), kBandedGuesses);
     std::partial_sort(cheapest.begin(), cheapest.begin() + tried, cheapest.end(),
                       [&](std::int32_t a, std::int32_t b) { return guess[a] < guess[b]; });
-    double bound = guess[cheapest[0]];
-    if (scratchDoubles >= static_cast<std::size_t>(kBandedGuesses) * N) {
-      std::int32_t shifts[kBandedGuesses];
-      double banded[kBandedGuesses];
-      for (int k = 0; k < kBandedGuesses; ++k)
-        shifts[k] = cheapest[static_cast<std::size_t>(k) < tried ? k : 0];
-      bandTotals(rows, penalty, shifts, scratch, banded);
-      for (int k = 0; k < kBandedGuesses; ++k) bound = banded[k] < bound ? banded[k] : bound;
+    std::vector<double> ownRows;
+    double* bandRows = scratch;
+    if (scratchDoubles < static_cast<std::size_t>(kBandedGuesses) * N) {
+      ownRows.resize(static_cast<std::size_t>(kBandedGuesses) * N);
+      bandRows = ownRows.data();
     }
+    std::int32_t shifts[kBandedGuesses];
+    double banded[kBandedGuesses];
+    for (int k = 0; k < kBandedGuesses; ++k)
+      shifts[k] = cheapest[static_cast<std::size_t>(k) < tried ? k : 0];
+    bandTotals(rows, penalty, shifts, bandRows, banded);
+    double bound = banded[0];
+    for (int k = 1; k < kBandedGuesses; ++k) bound = banded[k] < bound ? banded[k] : bound;
     pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound), needed};
   }
 

@@ -424,24 +424,27 @@ inline double leastOf(const double* values, std::int32_t N) {
 
 }  // namespace
 
-// ringLaterRows with four columns per vector: the same sums and the same
-// choices, so the same values.
+// ringLaterRows with the steps out of a row four columns per vector: the
+// same sums and the same choices, so the same values.
 void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
-                       double* scratch) {
+                       double* ringStart, double* scratch) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
   double* leave = scratch;
   double* right = leave + N;
-  double* from = right + N;
-  double* to = from + N + 1;
+  double* ring[2] = {right + N, right + 2 * N + 1};
   const __m256d penaltyLanes = _mm256_set1_pd(penalty);
   const double* below = rows.data + (M - 1) * stride;
   laterRows[M - 1] = 0.0;
-  if (M >= 2) laterRows[M - 2] = ringBoundScaled(leastOf(below, N));
-  // x < y ? x : y, as _mm256_min_pd(x, y) gives it.
-  const auto smaller = [](double x, double y) { return x < y ? x : y; };
-  for (std::int32_t i = M - 2; i >= 1; --i) {
+  if (M == 1) {
+    if (ringStart != nullptr) {
+      for (std::int32_t c = 0; c < N; ++c) ringStart[c] = below[c];
+    }
+    return;
+  }
+  laterRows[M - 2] = ringBoundScaled(leastOf(below, N));
+  for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
     const double* cost = rows.data + i * stride;
     std::int32_t c = 0;
     for (; c + 4 <= N; c += 4) {
@@ -452,34 +455,22 @@ void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRow
       _mm256_storeu_pd(right + c, _mm256_add_pd(here, penaltyLanes));
     }
     for (; c < N; ++c) {
-      leave[c] = cost[c] + smaller(below[c + 1], penalty + below[c]);
+      const double down = penalty + below[c];
+      leave[c] = cost[c] + (below[c + 1] < down ? below[c + 1] : down);
       right[c] = cost[c] + penalty;
     }
-    const double leastLeave = leastOf(leave, N);
-    const __m256d leastLanes = _mm256_set1_pd(leastLeave);
-    for (c = 0; c + 4 <= N; c += 4) {
-      const __m256d viaRight = _mm256_add_pd(_mm256_loadu_pd(right + c), leastLanes);
-      _mm256_storeu_pd(to + c, _mm256_min_pd(viaRight, _mm256_loadu_pd(leave + c)));
+    // The first column of the least, as ringSweepStart finds it.
+    const double least = leastOf(leave, N);
+    std::int32_t start = 0;
+    while (leave[start] != least) ++start;
+    double* here = ring[i & 1];
+    ringSweep(leave, right, start, N, here);
+    if (i == 0) {
+      for (c = 0; c < N; ++c) ringStart[c] = here[c];
+      break;
     }
-    for (; c < N; ++c) to[c] = smaller(right[c] + leastLeave, leave[c]);
-    to[N] = to[0];
-    for (int k = 1; k < kRingRightSteps; ++k) {
-      double* swap = from;
-      from = to;
-      to = swap;
-      for (c = 0; c + 4 <= N; c += 4) {
-        const __m256d viaRight =
-            _mm256_add_pd(_mm256_loadu_pd(right + c), _mm256_loadu_pd(from + c + 1));
-        _mm256_storeu_pd(to + c, _mm256_min_pd(viaRight, _mm256_loadu_pd(leave + c)));
-      }
-      for (; c < N; ++c) to[c] = smaller(right[c] + from[c + 1], leave[c]);
-      to[N] = to[0];
-    }
-    laterRows[i - 1] = ringBoundScaled(leastOf(to, N));
-    below = to;
-    double* swap = from;
-    from = to;
-    to = swap;
+    laterRows[i - 1] = ringBoundScaled(least);
+    below = here;
   }
 }
 

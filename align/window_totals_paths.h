@@ -49,19 +49,47 @@ struct TotalsPruning {
 // cell (i, c), that cell included, until it reaches the last row, anywhere in
 // it. A window's path from row i + 1 on is such a path, so no window adds
 // less than the least R(i + 1, c) after its row i. Computed from the last row
-// up, a little below the least path where that is cheaper: a row's steps out
-// of it (diagonal or down) first, then up to kRingRightSteps right steps
-// before them, after which a path is taken to pay only the least of the
-// row's steps out. laterRows[i] is the least R(i + 1, c) through
-// ringBoundScaled; laterRows[M - 1] = 0. scratch holds ringScratchDoubles(N).
-// The paths give the same values, bit for bit.
-constexpr int kRingRightSteps = 4;
+// up: a row's steps out of it (diagonal or down) first, then its right steps
+// in a sweep to the left around the ring from the least of those, which no
+// right step can lower (ringSweep). laterRows[i] is the least R(i + 1, c)
+// through ringBoundScaled; laterRows[M - 1] = 0. Unless ringStart is null, it
+// receives R(0, c) for every c: every path of the window of shift x starts at
+// (0, x), so R(0, x) is a lower bound of its total, and a guess. scratch holds
+// ringScratchDoubles(N). The paths give the same values, bit for bit.
 inline std::size_t ringScratchDoubles(std::int32_t N) {
   return 4 * static_cast<std::size_t>(N) + 8;
 }
-void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* scratch);
+void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
+                   double* scratch);
 // The AVX2 form, for N >= 4.
-void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows, double* scratch);
+void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
+                       double* ringStart, double* scratch);
+
+// The first column of the least leave[c] (no NaN).
+static inline std::int32_t ringSweepStart(const double* leave, std::int32_t N) {
+  std::int32_t start = 0;
+  for (std::int32_t c = 1; c < N; ++c) start = leave[c] < leave[start] ? c : start;
+  return start;
+}
+
+// A row of R from its paths that leave the row at once (leave) and its right
+// steps' cost (right, cost + penalty): R(c) = min(leave(c), right(c) + R(c +
+// 1 mod N)), from R(start) = leave(start) leftwards around the ring; here[N]
+// = here[0]. (Four chains at once from the quarters of the ring, corrected
+// one from another, came within 3% of this single chain.)
+static inline void ringSweep(const double* leave, const double* right, std::int32_t start,
+                             std::int32_t N, double* here) {
+  double next = leave[start];
+  here[start] = next;
+  const auto step = [&](std::int32_t c) {
+    const double viaRight = right[c] + next;
+    next = viaRight < leave[c] ? viaRight : leave[c];
+    here[c] = next;
+  };
+  for (std::int32_t c = start - 1; c >= 0; --c) step(c);
+  for (std::int32_t c = N - 1; c > start; --c) step(c);
+  here[N] = here[0];
+}
 
 // A least ring cost-to-go as laterRows holds it: scaled down by 2^-20, which
 // covers the rounding of its sums (docs/performance.md), and 0 where that

@@ -701,7 +701,8 @@ TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
 
 // laterRows[i] bounds from below what every window's path adds after its
 // row i: the least over the windows of their exact cost-to-go from row i + 1
-// (each window's reverse recurrence). Shapes wider than tall need the ring's
+// (each window's reverse recurrence); and the ring's cost from (0, x) is at
+// most the total of the window of shift x. Shapes wider than tall need the ring's
 // right steps, and taller than wide its down steps; the AVX2 form gives the
 // same bits.
 TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
@@ -727,7 +728,9 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
     const std::vector<double> rows = doubledRows(cost, M, N);
     std::vector<double> scratch(ringScratchDoubles(N));
     std::vector<double> laterRows(M, kNaN);
-    ringLaterRows(DoubledRows{rows.data(), M, N}, c.penalty, laterRows.data(), scratch.data());
+    std::vector<double> start(N, kNaN);
+    ringLaterRows(DoubledRows{rows.data(), M, N}, c.penalty, laterRows.data(), start.data(),
+                  scratch.data());
     EXPECT_EQ(laterRows[M - 1], 0.0);
     // The least cost-to-go from row i + 1 over every window's paths.
     std::vector<double> still(M, kInf);
@@ -748,6 +751,8 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
       }
       for (int i = 0; i + 1 < M; ++i)
         for (int j = 0; j < N; ++j) still[i] = std::min(still[i], at(i + 1, j));
+      // Where every path of the window starts: at most its total.
+      EXPECT_LE(start[x], at(0, 0) * (1.0 + 0x1p-20)) << "shift " << x;
     }
     for (int i = 0; i + 1 < M; ++i) {
       EXPECT_LE(laterRows[i], still[i]) << "row " << i;
@@ -755,9 +760,11 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
     }
 #if defined(RINGMATCH_HAVE_AVX2)
     if (kernelPathSupported(KernelPath::kAvx2) && N >= 4) {
-      std::vector<double> vector(M, kNaN);
-      ringLaterRowsAvx2(DoubledRows{rows.data(), M, N}, c.penalty, vector.data(), scratch.data());
+      std::vector<double> vector(M, kNaN), vectorStart(N, kNaN);
+      ringLaterRowsAvx2(DoubledRows{rows.data(), M, N}, c.penalty, vector.data(),
+                        vectorStart.data(), scratch.data());
       for (int i = 0; i < M; ++i) EXPECT_EQ(bits(vector[i]), bits(laterRows[i])) << "row " << i;
+      for (int x = 0; x < N; ++x) EXPECT_EQ(bits(vectorStart[x]), bits(start[x])) << "shift " << x;
     }
 #endif
   }
