@@ -112,29 +112,31 @@ inline void anyStripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m
   }
 }
 
-// Steps t .. t + 3 of a strip, all inside the table (3 <= t, t + 3 <= M - 2).
-// Lane k's four results are rows t - k + 1 .. t - k + 4 of its column, so
-// they are transposed and stored as one vector per lane and table, where
-// single steps store every cell on its own.
-inline void stripBlock(const Strip& strip, std::int32_t t, __m256d penalty, StripState* state) {
-  __m256d values[4];
-  __m128i codes[4];
-  for (int q = 0; q < 4; ++q) {
-    const std::int32_t r = t + q + 1;  // lane k computes row r - k
-    const __m256d here = _mm256_set_pd(strip.cost[3][r - 3], strip.cost[2][r - 2],
-                                       strip.cost[1][r - 1], strip.cost[0][r]);
-    const __m256d up = state->previous;
-    const __m256d left = _mm256_blend_pd(_mm256_permute4x64_pd(up, _MM_SHUFFLE(2, 1, 0, 3)),
-                                         _mm256_broadcast_sd(strip.accBefore + r), 0x1);
-    const __m256d diagonal = _mm256_add_pd(state->previousLeft, here);
-    const __m256d down = _mm256_add_pd(_mm256_add_pd(up, here), penalty);
-    const __m256d right = _mm256_add_pd(_mm256_add_pd(penalty, here), left);
-    __m256d diagonalLoses, rightWins;
-    values[q] = chooseStep(diagonal, down, right, &diagonalLoses, &rightWins);
-    codes[q] = linkCodes(diagonalLoses, rightWins);
-    state->previousLeft = left;
-    state->previous = values[q];
-  }
+// A step inside the table (3 <= step <= M - 2) whose lane k computes row
+// r - k: its results, returned, and its link codes, without storing them.
+inline __m256d blockStep(const Strip& strip, std::int32_t r, __m256d penalty, StripState* state,
+                         __m128i* codes) {
+  const __m256d here = _mm256_set_pd(strip.cost[3][r - 3], strip.cost[2][r - 2],
+                                     strip.cost[1][r - 1], strip.cost[0][r]);
+  const __m256d up = state->previous;
+  const __m256d left = _mm256_blend_pd(_mm256_permute4x64_pd(up, _MM_SHUFFLE(2, 1, 0, 3)),
+                                       _mm256_broadcast_sd(strip.accBefore + r), 0x1);
+  const __m256d diagonal = _mm256_add_pd(state->previousLeft, here);
+  const __m256d down = _mm256_add_pd(_mm256_add_pd(up, here), penalty);
+  const __m256d right = _mm256_add_pd(_mm256_add_pd(penalty, here), left);
+  __m256d diagonalLoses, rightWins;
+  const __m256d value = chooseStep(diagonal, down, right, &diagonalLoses, &rightWins);
+  *codes = linkCodes(diagonalLoses, rightWins);
+  state->previousLeft = left;
+  state->previous = value;
+  return value;
+}
+
+// The results of steps t .. t + 3 of a strip: lane k's are rows t - k + 1 ..
+// t - k + 4 of its column, so they are transposed and stored as one vector
+// per lane and table, where single steps store every cell on its own.
+inline void storeBlock(const Strip& strip, std::int32_t t, const __m256d* values,
+                       const __m128i* codes) {
   const __m256d low01 = _mm256_unpacklo_pd(values[0], values[1]);
   const __m256d high01 = _mm256_unpackhi_pd(values[0], values[1]);
   const __m256d low23 = _mm256_unpacklo_pd(values[2], values[3]);
@@ -175,7 +177,7 @@ void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, dou
 // reads row u + 1 of the first strip's last column, which that strip's lane 3
 // computed at step u + 3. A strip's steps form one chain of dependent
 // instructions; two independent chains keep the pipes busier.
-constexpr std::int32_t kLag = 4;
+constexpr std::int32_t kLag = 8;
 void fillStripPair(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
                    std::int32_t j0) {
   const std::int32_t M = window.M;
@@ -193,12 +195,19 @@ void fillStripPair(const AlignWorkspace& workspace, const RotatedWindow& window,
     anyStripStep(first, M, t, penaltyLanes, &a);
     anyStripStep(second, M, t - kLag, penaltyLanes, &b);
   }
-  // In blocks of four steps: the second strip's block reads rows up to
-  // t - kLag + 4 of the first strip's last column, stored by the first
-  // strip's blocks up to step t - kLag + 7 <= t + 3.
+  // In blocks of four steps, the two strips' steps alternating: the second
+  // strip's block reads rows up to t - kLag + 4 of the first strip's last
+  // column, computed by the first strip's steps up to t - kLag + 6 = t - 2,
+  // whose blocks are stored.
   for (; t + 3 < M - 1; t += 4) {
-    stripBlock(first, t, penaltyLanes, &a);
-    stripBlock(second, t - kLag, penaltyLanes, &b);
+    __m256d firstValues[4], secondValues[4];
+    __m128i firstCodes[4], secondCodes[4];
+    for (int q = 0; q < 4; ++q) {
+      firstValues[q] = blockStep(first, t + q + 1, penaltyLanes, &a, &firstCodes[q]);
+      secondValues[q] = blockStep(second, t - kLag + q + 1, penaltyLanes, &b, &secondCodes[q]);
+    }
+    storeBlock(first, t, firstValues, firstCodes);
+    storeBlock(second, t - kLag, secondValues, secondCodes);
   }
   for (; t < M - 1; ++t) {
     stripStep<false>(first, M, t, penaltyLanes, &a.previous, &a.previousLeft);

@@ -3,8 +3,9 @@
 // Each element of D is still one sum over k = 0 .. d-1, left to right, in one
 // accumulator: the vector lanes run across pairs of columns, never within a
 // sum. A register block holds 4 columns of A (one per lane) against up to 8
-// columns of B (one accumulator each). Per k the 4 elements A(k, i..i+3) come
-// from an in-register transpose of the 4 columns, and B(k, j) is broadcast.
+// columns of B (tentdiff: 10), one accumulator each. Per k the 4 elements
+// A(k, i..i+3) come from a transpose of the 4 columns (in registers, or for
+// tentdiff's reciprocal path into a buffer), and B(k, j) is broadcast.
 //
 // Element step, equal to the plain one for every result that is not NaN:
 // - diff = A(k, i) - B(k, j);
@@ -18,9 +19,11 @@
 //   of A and of a block of B is 0 or of a magnitude in [kTameLow, kTameHigh],
 //   every nonzero |diff| between them lies in [2^-852, 2^1023], and the
 //   quotient is taken from the reciprocal of w with two FMAs
-//   (tent_quotient.h), which gives the division's result bit for bit. A chunk
-//   and block with any other element (tiny, subnormal, huge, infinite, NaN)
-//   divide, as the plain loop does.
+//   (tent_quotient.h), which gives the division's result bit for bit; for a
+//   power-of-two w, x * r alone is exact. There the difference is taken as
+//   B(k, j) - A(k, i), the same magnitude, and |.| as an AND with a mask. A
+//   chunk and block with any other element (tiny, subnormal, huge, infinite,
+//   NaN) divide, as the plain loop does.
 // A sum of such terms is NaN exactly when some diff was NaN. The plain loop
 // keeps that NaN's sign and payload, the AND-NOT does not, so every NaN
 // element is computed again by the plain loop for that pair.
@@ -78,15 +81,12 @@ bool tameValues(const double* x, std::ptrdiff_t n) {
 template <Step kStep, int kColumnsB>
 inline __attribute__((always_inline)) void elementStep(__m256d aRow, const double* const b[],
                                                        std::int32_t k, __m256d weight,
-                                                       __m256d reciprocal, __m256d sums[]) {
+                                                       __m256d sums[]) {
   const __m256d signBit = _mm256_set1_pd(-0.0);
-#pragma GCC unroll 8
+#pragma GCC unroll 10
   for (int q = 0; q < kColumnsB; ++q) {
     const __m256d diff = _mm256_sub_pd(aRow, _mm256_broadcast_sd(b[q] + k));
-    if (kStep == Step::kTentReciprocal) {
-      const __m256d x = _mm256_andnot_pd(signBit, diff);
-      sums[q] = _mm256_add_pd(sums[q], tentQuotient(x, weight, reciprocal));
-    } else if (kStep == Step::kTentDivide) {
+    if (kStep == Step::kTentDivide) {
       const __m256d term = _mm256_andnot_pd(signBit, _mm256_div_pd(diff, weight));
       sums[q] = _mm256_add_pd(sums[q], term);
     } else {
@@ -96,6 +96,38 @@ inline __attribute__((always_inline)) void elementStep(__m256d aRow, const doubl
   }
 }
 
+// tentdiff's element step k through the reciprocal (tent_quotient.h): the 4
+// columns of A at row (A(k, i..i+3), from the slice buffer) against kColumnsB
+// columns of B. |diff| is taken of B(k, j) - A(k, i), the negation of the
+// plain difference, so the same magnitude. For a power-of-two weight, x * r is
+// already x / w exactly, and the correction (then zero) is left out.
+template <int kColumnsB, bool kPowerOfTwo>
+inline __attribute__((always_inline)) void reciprocalStep(const double* row,
+                                                          const double* const b[], std::int32_t k,
+                                                          __m256d weight, __m256d reciprocal,
+                                                          __m256d sums[]) {
+  alignas(32) static const double kMagnitudeMask[kLanes] = {
+      __builtin_bit_cast(double, ~(1ULL << 63)), __builtin_bit_cast(double, ~(1ULL << 63)),
+      __builtin_bit_cast(double, ~(1ULL << 63)), __builtin_bit_cast(double, ~(1ULL << 63))};
+#pragma GCC unroll 10
+  for (int q = 0; q < kColumnsB; ++q) {
+    // The row and the mask stay memory operands: with the sums, the weight and
+    // the reciprocal in registers, GCC otherwise runs out of them and keeps
+    // sums on the stack (about a tenth slower).
+    const double* rowAt = row;
+    const double* mask = kMagnitudeMask;
+    asm("" : "+r"(rowAt), "+r"(mask));
+    const __m256d diff = _mm256_sub_pd(_mm256_broadcast_sd(b[q] + k), _mm256_load_pd(rowAt));
+    const __m256d x = _mm256_and_pd(diff, _mm256_load_pd(mask));
+    const __m256d quotient =
+        kPowerOfTwo ? _mm256_mul_pd(x, reciprocal) : tentQuotient(x, weight, reciprocal);
+    sums[q] = _mm256_add_pd(sums[q], quotient);
+  }
+}
+
+// Rows of A per slice of the reciprocal path (8 KB of stack).
+constexpr std::int32_t kSliceRows = 256;
+
 // The tent weight of the next k from a counter up from 1 and one down from d.
 inline __attribute__((always_inline)) __m256d nextWeight(__m256d& up, __m256d& down) {
   const __m256d one = _mm256_set1_pd(1.0);
@@ -103,19 +135,6 @@ inline __attribute__((always_inline)) __m256d nextWeight(__m256d& up, __m256d& d
   up = _mm256_add_pd(up, one);
   down = _mm256_sub_pd(down, one);
   return weight;
-}
-
-// The tent weights min(k + 1, d - k) of k = k0 .. k0 + 3 and their reciprocals
-// (1 past the end of the column, where they are not used).
-inline __attribute__((always_inline)) void fillWeights(std::int32_t k0, std::int32_t d,
-                                                       double weights[kLanes],
-                                                       double reciprocals[kLanes]) {
-  const __m256d up =
-      _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k0)), _mm256_setr_pd(1.0, 2.0, 3.0, 4.0));
-  const __m256d down = _mm256_sub_pd(_mm256_set1_pd(static_cast<double>(d) + 1.0), up);
-  const __m256d weight = _mm256_max_pd(_mm256_min_pd(up, down), _mm256_set1_pd(1.0));
-  _mm256_store_pd(weights, weight);
-  _mm256_store_pd(reciprocals, tentReciprocal(weight));
 }
 
 // Elements k and k + 1 of the 4 columns of A: t0 = A(k, i), A(k+1, i),
@@ -133,44 +152,49 @@ inline __attribute__((always_inline)) void loadRowPair(const double* const a[kLa
 // into D (nA rows) at rows i0 .. i0 + lanes - 1 of columns j0 .. j0 + kColumnsB - 1.
 template <Step kStep, int kColumnsB>
 void sumBlock(const double* const a[kLanes], const double* const b[kColumnsB], std::int32_t d,
-              int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0) {
+              int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0,
+              const TentTable* table) {
   __m256d sums[kColumnsB];
-#pragma GCC unroll 8
+#pragma GCC unroll 10
   for (int q = 0; q < kColumnsB; ++q) sums[q] = _mm256_setzero_pd();
 
   std::int32_t k = 0;
   if (kStep == Step::kTentReciprocal) {
-    // The weights and reciprocals of 4 k at a time, computed a group of 4
-    // ahead of their steps so that the division's latency stays hidden (one
-    // division per k, just before its steps, cost a tenth of the speed), and
-    // broadcast from these few doubles; the rows of A a pair of k ahead, as
-    // below (the last pair loads the last two rows again, unused).
-    alignas(32) double weights[2][kLanes];
-    alignas(32) double reciprocals[2][kLanes];
-    fillWeights(0, d, weights[0], reciprocals[0]);
-    __m256d t0 = _mm256_setzero_pd();
-    __m256d t1 = t0;
-    if (d >= 4) loadRowPair(a, 0, t0, t1);
-    for (; k + 4 <= d; k += 4) {
-      const int group = (k >> 2) & 1;
-      fillWeights(k + 4, d, weights[group ^ 1], reciprocals[group ^ 1]);
-#pragma GCC unroll 2
-      for (int pair = 0; pair < 4; pair += 2) {
-        const __m256d rowK = _mm256_unpacklo_pd(t0, t1);
-        const __m256d rowNext = _mm256_unpackhi_pd(t0, t1);
-        loadRowPair(a, std::min(k + pair + 2, d - 2), t0, t1);
-        elementStep<kStep, kColumnsB>(rowK, b, k + pair, _mm256_broadcast_sd(weights[group] + pair),
-                                      _mm256_broadcast_sd(reciprocals[group] + pair), sums);
-        elementStep<kStep, kColumnsB>(rowNext, b, k + pair + 1,
-                                      _mm256_broadcast_sd(weights[group] + pair + 1),
-                                      _mm256_broadcast_sd(reciprocals[group] + pair + 1), sums);
+    // Per slice of up to kSliceRows k, the rows A(k, i..i+3) are transposed
+    // into a buffer first; the element steps read them as memory operands,
+    // and the weights and reciprocals from the call's table, so that the sums
+    // stay in registers.
+    alignas(32) double rows[kSliceRows][kLanes];
+    for (std::int32_t k0 = 0; k0 < d; k0 += kSliceRows) {
+      const std::int32_t n = std::min(kSliceRows, d - k0);
+      std::int32_t t = 0;
+      for (; t + 2 <= n; t += 2) {
+        __m256d t0, t1;
+        loadRowPair(a, k0 + t, t0, t1);
+        _mm256_store_pd(rows[t], _mm256_unpacklo_pd(t0, t1));
+        _mm256_store_pd(rows[t + 1], _mm256_unpackhi_pd(t0, t1));
       }
-    }
-    for (; k < d; ++k) {
-      const int group = (k >> 2) & 1;
-      elementStep<kStep, kColumnsB>(_mm256_setr_pd(a[0][k], a[1][k], a[2][k], a[3][k]), b, k,
-                                    _mm256_broadcast_sd(weights[group] + (k & 3)),
-                                    _mm256_broadcast_sd(reciprocals[group] + (k & 3)), sums);
+      if (t < n) {
+        const std::int32_t kLast = k0 + t;
+        _mm256_store_pd(rows[t],
+                        _mm256_setr_pd(a[0][kLast], a[1][kLast], a[2][kLast], a[3][kLast]));
+      }
+      for (t = 0; t < n; ++t) {
+        const std::int32_t kt = k0 + t;
+        const std::int32_t w = std::min(kt + 1, d - kt);
+        __m256d weight, reciprocal;
+        if (w <= kTentTableWeights) {
+          weight = _mm256_broadcast_sd(table->weight + w);
+          reciprocal = _mm256_broadcast_sd(table->reciprocal + w);
+        } else {  // columns of more than 2 * kTentTableWeights rows
+          weight = _mm256_set1_pd(static_cast<double>(w));
+          reciprocal = tentReciprocal(weight);
+        }
+        if ((w & (w - 1)) == 0)
+          reciprocalStep<kColumnsB, true>(rows[t], b, kt, weight, reciprocal, sums);
+        else
+          reciprocalStep<kColumnsB, false>(rows[t], b, kt, weight, reciprocal, sums);
+      }
     }
   } else {
     // The tent weight min(k + 1, d - k) from a counter up from 1 and one down
@@ -189,25 +213,25 @@ void sumBlock(const double* const a[kLanes], const double* const b[kColumnsB], s
         const __m256d rowK = _mm256_unpacklo_pd(t0, t1);
         const __m256d rowNext = _mm256_unpackhi_pd(t0, t1);
         loadRowPair(a, k + 2, t0, t1);
-        elementStep<kStep, kColumnsB>(rowK, b, k, weight(), one, sums);
-        elementStep<kStep, kColumnsB>(rowNext, b, k + 1, weight(), one, sums);
+        elementStep<kStep, kColumnsB>(rowK, b, k, weight(), sums);
+        elementStep<kStep, kColumnsB>(rowNext, b, k + 1, weight(), sums);
       }
-      elementStep<kStep, kColumnsB>(_mm256_unpacklo_pd(t0, t1), b, k, weight(), one, sums);
-      elementStep<kStep, kColumnsB>(_mm256_unpackhi_pd(t0, t1), b, k + 1, weight(), one, sums);
+      elementStep<kStep, kColumnsB>(_mm256_unpacklo_pd(t0, t1), b, k, weight(), sums);
+      elementStep<kStep, kColumnsB>(_mm256_unpackhi_pd(t0, t1), b, k + 1, weight(), sums);
       k += 2;
     }
     if (k < d) {
       elementStep<kStep, kColumnsB>(_mm256_setr_pd(a[0][k], a[1][k], a[2][k], a[3][k]), b, k,
-                                    weight(), one, sums);
+                                    weight(), sums);
     }
   }
 
   __m256d nan = _mm256_cmp_pd(sums[0], sums[0], _CMP_UNORD_Q);
-#pragma GCC unroll 8
+#pragma GCC unroll 10
   for (int q = 1; q < kColumnsB; ++q)
     nan = _mm256_or_pd(nan, _mm256_cmp_pd(sums[q], sums[q], _CMP_UNORD_Q));
 
-#pragma GCC unroll 8
+#pragma GCC unroll 10
   for (int q = 0; q < kColumnsB; ++q) {
     double* out = D + (j0 + q) * nA + i0;
     if (lanes == kLanes) {
@@ -231,10 +255,14 @@ void sumBlock(const double* const a[kLanes], const double* const b[kColumnsB], s
 
 // The kernels that distanceMatrixBlocks (distance/column_blocks.h) runs.
 struct Avx2Blocks {
+  // 10 sums, the weight and the reciprocal fit the 16 registers with room for
+  // the steps (1.03x to 1.05x the speed of 8 columns).
+  static constexpr int kTentColumnsB = 10;
   template <Step kStep, int kColumnsB>
   static void sumBlock(const double* const a[kLanes], const double* const b[], std::int32_t d,
-                       int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0) {
-    ::sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, nA, i0, j0);
+                       int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0,
+                       const TentTable* table) {
+    ::sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, nA, i0, j0, table);
   }
   static bool tameValues(const double* x, std::ptrdiff_t n) { return ::tameValues(x, n); }
 };

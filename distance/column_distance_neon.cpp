@@ -163,9 +163,11 @@ void sumBlock(const double* const a[kColumnsA], const double* const b[], std::in
 
 // The kernels that distanceMatrixBlocks (distance/column_blocks.h) runs.
 struct NeonBlocks {
+  static constexpr int kTentColumnsB = kBlockColumnsB;
   template <Step kStep, int kColumnsB>
   static void sumBlock(const double* const a[kColumnsA], const double* const b[], std::int32_t d,
-                       int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0) {
+                       int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0,
+                       const TentTable*) {
     ::sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, nA, i0, j0);
   }
   static bool tameValues(const double* x, std::ptrdiff_t n) { return ::tameValues(x, n); }

@@ -187,6 +187,8 @@ TEST_P(DistancePaths, RandomAndEdgeValues) {
       {1, 1, 50, 50, 1, 0, Fill::kEdge},
       {2, 2, 30, 30, 0, 1, Fill::kEdge},
       {1024, 1024, 138, 9, 2, 2, Fill::kSpread},  // A in more than one chunk
+      // Weights past the reciprocal table (2049 and 2050), many slices of rows.
+      {4099, 4100, 9, 13, 1, 2, Fill::kSpread},
       {60, 60, 37, 21, 0, 0, Fill::kReciprocalEdge},
       {7, 7, 30, 30, 3, 1, Fill::kReciprocalEdge},
   };
