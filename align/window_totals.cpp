@@ -177,6 +177,41 @@ void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, d
 
 namespace {
 
+// Whether pruning is likely to pay: the costs along the straight line of
+// the needed windows (no penalties) differ by more than kWindowsDiffer
+// between the cheapest and the dearest. Where windows cost about the same
+// (uniform random costs: 1.17 to 1.5 at M = N = 400 to 20), no window's
+// bound passes the best total, and the bounds' set-up would only cost time;
+// the costs of matching shapes differ far more (2.4 to 2.7 on the contour
+// costs of the benchmark). It decides only speed.
+constexpr double kWindowsDiffer = 1.6;
+
+bool windowsDiffer(const DoubledRows& rows, const std::int32_t* needed) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  std::vector<std::int32_t> list;
+  for (std::int32_t x = 0; x < N; ++x)
+    if (needed[x]) list.push_back(x);
+  std::vector<double> line(list.size(), 0.0);
+  const bool all = static_cast<std::int32_t>(list.size()) == N;
+  for (std::int32_t i = 0; i < M; ++i) {
+    const double* row = rows.data + i * stride + static_cast<std::int64_t>(i) * N / (M > 1 ? M : 1);
+    if (all) {
+      for (std::int32_t x = 0; x < N; ++x) line[x] += row[x];
+    } else {
+      for (std::size_t k = 0; k < list.size(); ++k) line[k] += row[list[k]];
+    }
+  }
+  double least = line.empty() ? 0.0 : line[0];
+  double most = least;
+  for (double value : line) {
+    least = value < least ? value : least;
+    most = value > most ? value : most;
+  }
+  return most > kWindowsDiffer * least;
+}
+
 // The total of the window of shift x over the paths that stay within a band
 // of kBandHalfWidth columns (at least) around the line from (0, 0) to
 // (M - 1, N - 1): the recurrence with the cells outside the band taken as
@@ -391,7 +426,7 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   std::vector<double> laterRows(static_cast<std::size_t>(M));
   TotalsPruning pruning{nullptr, 0.0, needed};
   std::vector<double> guess(static_cast<std::size_t>(N), 0.0);
-  if (searchMayPrune(rows, penalty, neverNaN)) {
+  if (searchMayPrune(rows, penalty, neverNaN) && windowsDiffer(rows, needed)) {
     // guess[x]: the ring's least cost from (0, x), where every path of the
     // window of shift x starts; a lower bound, and a guess of which windows
     // are cheap.
