@@ -212,38 +212,38 @@ bool windowsDiffer(const DoubledRows& rows, const std::int32_t* needed) {
   return most > kWindowsDiffer * least;
 }
 
-// The total of the window of shift x over the paths that stay within a band
-// of kBandHalfWidth columns (at least) around the line from (0, 0) to
-// (M - 1, N - 1): the recurrence with the cells outside the band taken as
-// +Inf. Every candidate is then at least the one of the whole recurrence
-// (rounding is monotone), so this is an upper bound of the window's total,
-// and a close one when the best path runs near the line. Requires costs that
-// are never NaN, finite and >= 0.
+// The first bound's band (bandTotals): kBandHalfWidth columns (at least)
+// either side of the line from (0, 0) to (M - 1, N - 1), which gives a close
+// upper bound when the best path runs near that line.
 constexpr std::int32_t kBandHalfWidth = 8;
-constexpr int kBandedGuesses = 4;
+constexpr int kBandedGuesses = kBandedShifts;
+
+// The band's columns low[i] .. high[i] of every row i.
+void bandLimits(std::int32_t M, std::int32_t N, std::int32_t* low, std::int32_t* high) {
+  // Wide enough that consecutive rows' bands overlap.
+  const std::int64_t steep = M > 1 ? (static_cast<std::int64_t>(N) + M - 2) / (M - 1) : N;
+  const std::int64_t halfWidth = std::max<std::int64_t>(kBandHalfWidth, steep + 1);
+  for (std::int32_t i = 0; i < M; ++i) {
+    const std::int64_t center =
+        M > 1 ? (static_cast<std::int64_t>(i) * (N - 1) + (M - 1) / 2) / (M - 1) : 0;
+    low[i] = static_cast<std::int32_t>(std::max<std::int64_t>(0, center - halfWidth));
+    high[i] = static_cast<std::int32_t>(M == 1 ? N - 1
+                                               : std::min<std::int64_t>(N - 1, center + halfWidth));
+  }
+}
+
+}  // namespace
 
 // Four shifts at once, their rolling rows interleaved (rollingRows holds
 // 4 N doubles), so that their chains of adds overlap.
 void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shifts,
-                double* rollingRows, double* out) {
-  constexpr int K = kBandedGuesses;
+                const std::int32_t* low, const std::int32_t* high, double* rollingRows,
+                double* out) {
+  constexpr int K = kBandedShifts;
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
   const double inf = std::numeric_limits<double>::infinity();
-  // Wide enough that consecutive rows' bands overlap.
-  const std::int64_t steep = M > 1 ? (static_cast<std::int64_t>(N) + M - 2) / (M - 1) : N;
-  const std::int64_t halfWidth = std::max<std::int64_t>(kBandHalfWidth, steep + 1);
-  const auto center = [&](std::int32_t i) {
-    return M > 1 ? (static_cast<std::int64_t>(i) * (N - 1) + (M - 1) / 2) / (M - 1) : 0;
-  };
-  const auto low = [&](std::int32_t i) {
-    return static_cast<std::int32_t>(std::max<std::int64_t>(0, center(i) - halfWidth));
-  };
-  const auto high = [&](std::int32_t i) {
-    return static_cast<std::int32_t>(M == 1 ? N - 1
-                                            : std::min<std::int64_t>(N - 1, center(i) + halfWidth));
-  };
   const double* cost[K];
   for (int k = 0; k < K; ++k) cost[k] = rows.data + shifts[k];
   double* acc = rollingRows;
@@ -253,7 +253,7 @@ void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shi
     left[k] = cost[k][0];
     acc[k] = left[k];
   }
-  for (std::int32_t j = 1; j <= high(0); ++j) {
+  for (std::int32_t j = 1; j <= high[0]; ++j) {
     for (int k = 0; k < K; ++k) {
       left[k] = (left[k] + cost[k][j]) + penalty;
       acc[j * K + k] = left[k];
@@ -261,13 +261,13 @@ void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shi
   }
   for (std::int32_t i = 1; i < M; ++i) {
     const std::ptrdiff_t rowStart = i * stride;
-    const std::int32_t lo = low(i), hi = high(i);
+    const std::int32_t lo = low[i], hi = high[i];
     // Cells of the row above left of this band are not reachable from here.
     for (int k = 0; k < K; ++k) {
       upLeft[k] = lo > 0 ? acc[(lo - 1) * K + k] : inf;
       left[k] = inf;
     }
-    for (std::int32_t j = low(i - 1); j < lo; ++j)
+    for (std::int32_t j = low[i - 1]; j < lo; ++j)
       for (int k = 0; k < K; ++k) acc[j * K + k] = inf;
     std::int32_t j = lo;
     if (lo == 0) {
@@ -293,6 +293,8 @@ void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shi
   }
   for (int k = 0; k < K; ++k) out[k] = acc[(N - 1) * K + k];
 }
+
+namespace {
 
 // The needed shifts in groups of lanesPerGroup lanes, likely cheapest group
 // first: runs of consecutive shifts (cyclically) in groups of consecutive
@@ -458,7 +460,17 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
     double banded[kBandedGuesses];
     for (int k = 0; k < kBandedGuesses; ++k)
       shifts[k] = cheapest[static_cast<std::size_t>(k) < tried ? k : 0];
-    bandTotals(rows, penalty, shifts, bandRows, banded);
+    std::vector<std::int32_t> limits(2 * static_cast<std::size_t>(M));
+    bandLimits(M, N, limits.data(), limits.data() + M);
+#if defined(RINGMATCH_HAVE_AVX2)
+    if (path == KernelPath::kAvx2) {
+      bandTotalsAvx2(rows, penalty, shifts, limits.data(), limits.data() + M, bandRows, banded);
+    } else {
+      bandTotals(rows, penalty, shifts, limits.data(), limits.data() + M, bandRows, banded);
+    }
+#else
+    bandTotals(rows, penalty, shifts, limits.data(), limits.data() + M, bandRows, banded);
+#endif
     double bound = banded[0];
     for (int k = 1; k < kBandedGuesses; ++k) bound = banded[k] < bound ? banded[k] : bound;
     pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound), needed};

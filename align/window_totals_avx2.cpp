@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -423,6 +424,58 @@ inline double leastOf(const double* values, std::int32_t N) {
 }
 
 }  // namespace
+
+// bandTotals with the four shifts in the lanes of one vector: the same sums
+// and the same choice (min of min, which for values that are never NaN is
+// the scalar choice's value).
+void bandTotalsAvx2(const DoubledRows& rows, double penalty, const std::int32_t* shifts,
+                    const std::int32_t* low, const std::int32_t* high, double* rollingRows,
+                    double* out) {
+  static_assert(kBandedShifts == 4, "one shift per lane");
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  const __m256d inf = _mm256_set1_pd(HUGE_VAL);
+  const __m256d penaltyLanes = _mm256_set1_pd(penalty);
+  const double* cost[4];
+  for (int k = 0; k < 4; ++k) cost[k] = rows.data + shifts[k];
+  const auto costs = [&](std::ptrdiff_t at) {
+    return _mm256_set_pd(cost[3][at], cost[2][at], cost[1][at], cost[0][at]);
+  };
+  double* acc = rollingRows;
+  for (std::int32_t j = 0; j < N; ++j) _mm256_storeu_pd(acc + 4 * j, inf);
+  __m256d left = costs(0);
+  _mm256_storeu_pd(acc, left);
+  for (std::int32_t j = 1; j <= high[0]; ++j) {
+    left = _mm256_add_pd(_mm256_add_pd(left, costs(j)), penaltyLanes);
+    _mm256_storeu_pd(acc + 4 * j, left);
+  }
+  for (std::int32_t i = 1; i < M; ++i) {
+    const std::ptrdiff_t rowStart = i * stride;
+    const std::int32_t lo = low[i], hi = high[i];
+    __m256d upLeft = lo > 0 ? _mm256_loadu_pd(acc + 4 * (lo - 1)) : inf;
+    left = inf;
+    for (std::int32_t j = low[i - 1]; j < lo; ++j) _mm256_storeu_pd(acc + 4 * j, inf);
+    std::int32_t j = lo;
+    if (lo == 0) {
+      upLeft = _mm256_loadu_pd(acc);
+      left = _mm256_add_pd(_mm256_add_pd(costs(rowStart), upLeft), penaltyLanes);
+      _mm256_storeu_pd(acc, left);
+      j = 1;
+    }
+    for (; j <= hi; ++j) {
+      const __m256d here = costs(rowStart + j);
+      const __m256d up = _mm256_loadu_pd(acc + 4 * j);
+      const __m256d diagonal = _mm256_add_pd(upLeft, here);
+      const __m256d down = _mm256_add_pd(_mm256_add_pd(up, here), penaltyLanes);
+      const __m256d right = _mm256_add_pd(_mm256_add_pd(penaltyLanes, here), left);
+      left = _mm256_min_pd(_mm256_min_pd(right, down), diagonal);
+      _mm256_storeu_pd(acc + 4 * j, left);
+      upLeft = up;
+    }
+  }
+  _mm256_storeu_pd(out, _mm256_loadu_pd(acc + 4 * (N - 1)));
+}
 
 // ringLaterRows with the steps out of a row four columns per vector: the
 // same sums and the same choices, so the same values.

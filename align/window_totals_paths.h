@@ -42,6 +42,22 @@ struct TotalsPruning {
   const std::int32_t* needed;
 };
 
+// The totals of the windows of kBandedShifts shifts over the paths within
+// the band of columns low[i] .. high[i] of every row i (which overlap from
+// row to row, and hold column 0 in row 0 and N - 1 in the last): the
+// recurrence with every cell outside the band taken as +Inf. Every candidate
+// is then at least the one of the whole recurrence (rounding is monotone), so
+// each is an upper bound of its window's total. Requires costs that are
+// never NaN, finite and >= 0. rollingRows holds 4 N doubles. The AVX2 form,
+// one shift per lane, gives the same values.
+constexpr int kBandedShifts = 4;
+void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shifts,
+                const std::int32_t* low, const std::int32_t* high, double* rollingRows,
+                double* out);
+void bandTotalsAvx2(const DoubledRows& rows, double penalty, const std::int32_t* shifts,
+                    const std::int32_t* low, const std::int32_t* high, double* rollingRows,
+                    double* out);
+
 // laterRows for pruning (every cost and the penalty >= 0, no NaN, M * N at
 // most 2^29), from the ring's cost-to-go R(i, c): the least that a path over
 // the cost matrix read as a ring (row i + 1 below row i, column c + 1 mod N

@@ -799,6 +799,44 @@ TEST_F(SearchPruning, RingSweepGivesTheSingleSweepsValues) {
   }
 }
 
+// The band's totals are upper bounds of their windows' totals, and the AVX2
+// form gives the same bits; on costs that follow one shift's line, the band
+// holds that window's best path.
+TEST_F(SearchPruning, BandTotalsBoundTheirWindowsFromAbove) {
+  std::mt19937_64 rng(515);
+  const Shape shapes[] = {{2, 2}, {3, 40}, {40, 3}, {37, 53}, {64, 48}, {200, 21}};
+  for (const Shape& shape : shapes) {
+    const int M = shape.M, N = shape.N;
+    SCOPED_TRACE(std::to_string(M) + " x " + std::to_string(N));
+    const std::vector<double> cost = shapedCost(M, N, N / 3, 1.0, rng);
+    const std::vector<double> exact = exactTotals(cost, M, N, 0.05);
+    const std::vector<double> rows = doubledRows(cost, M, N);
+    std::vector<std::int32_t> low(M), high(M);
+    // The limits as the driver makes them: 8 columns either side of the line.
+    for (int i = 0; i < M; ++i) {
+      const long center = M > 1 ? (static_cast<long>(i) * (N - 1) + (M - 1) / 2) / (M - 1) : 0;
+      const long steep = M > 1 ? (N + M - 2) / (M - 1) : N;
+      const long half = std::max<long>(8, steep + 1);
+      low[i] = static_cast<std::int32_t>(std::max<long>(0, center - half));
+      high[i] = static_cast<std::int32_t>(M == 1 ? N - 1 : std::min<long>(N - 1, center + half));
+    }
+    const std::int32_t shifts[kBandedShifts] = {0, N / 3, N / 2, N - 1};
+    std::vector<double> rolling(4 * static_cast<std::size_t>(N));
+    double banded[kBandedShifts], vector[kBandedShifts];
+    bandTotals(DoubledRows{rows.data(), M, N}, 0.05, shifts, low.data(), high.data(),
+               rolling.data(), banded);
+    for (int k = 0; k < kBandedShifts; ++k) EXPECT_GE(banded[k], exact[shifts[k]]) << k;
+    EXPECT_EQ(bits(banded[1]), bits(exact[N / 3]));
+#if defined(RINGMATCH_HAVE_AVX2)
+    if (kernelPathSupported(KernelPath::kAvx2)) {
+      bandTotalsAvx2(DoubledRows{rows.data(), M, N}, 0.05, shifts, low.data(), high.data(),
+                     rolling.data(), vector);
+      for (int k = 0; k < kBandedShifts; ++k) EXPECT_EQ(bits(vector[k]), bits(banded[k])) << k;
+    }
+#endif
+  }
+}
+
 }  // namespace pruning
 
 }  // namespace
