@@ -328,7 +328,7 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
       const double guess = 0.75 * (pruning->stopAbove - bound) / perRow;
       gap = guess < gap ? guess : gap;
     }
-    const double most = M / 4 > 1 ? M / 4 : 1;
+    const double most = M / 16 > 1 ? M / 16 : 1;
     gap = gap < 2.0 ? 2.0 : (gap > most ? most : gap);
     return row + static_cast<std::int32_t>(gap);
   };
