@@ -164,7 +164,8 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
       const bool neverNaN =
           (!signs.notAtLeastZero && penalty >= 0.0) || (!signs.notAtMostZero && penalty <= 0.0);
       windowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
-                   workspace.acc + N, cells - static_cast<std::size_t>(N));
+                   workspace.acc + N, cells - static_cast<std::size_t>(N), workspace.links + N,
+                   cells - static_cast<std::size_t>(N));
     }
 
     // The messages and the acceptance in evaluation order, as if every

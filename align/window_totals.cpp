@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -136,7 +137,7 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN) {
 }  // namespace
 
 void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
-                   double* scratch) {
+                   std::int32_t* cellBounds, double* scratch) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
@@ -157,10 +158,18 @@ void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, d
   for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
     const double* cost = rows.data + i * stride;
     // The paths that leave row i at once, diagonally or down.
+    std::int32_t* bounds = cellBounds != nullptr && i >= 1 && i <= M - 2
+                               ? cellBounds + static_cast<std::ptrdiff_t>(i - 1) * N
+                               : nullptr;
     for (std::int32_t c = 0; c < N; ++c) {
       const double down = penalty + below[c];
-      leave[c] = cost[c] + (below[c + 1] < down ? below[c + 1] : down);
+      const double onward = below[c + 1] < down ? below[c + 1] : down;
+      leave[c] = cost[c] + onward;
       right[c] = cost[c] + penalty;
+      if (bounds != nullptr) {
+        const float bound = cellBoundOf(onward);
+        std::memcpy(bounds + c, &bound, sizeof bound);
+      }
     }
     const std::int32_t start = ringSweepStart(leave, N);
     double* here = ring[i & 1];
@@ -422,7 +431,8 @@ bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty) 
 
 std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
                           const std::int32_t* needed, double* totals, double* scratch,
-                          std::size_t scratchDoubles) {
+                          std::size_t scratchDoubles, std::int32_t* boundScratch,
+                          std::size_t boundInts) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   std::vector<double> laterRows(static_cast<std::size_t>(M));
@@ -433,14 +443,27 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
     // window of shift x starts; a lower bound, and a guess of which windows
     // are cheap.
     std::vector<double> ringScratch(ringScratchDoubles(N));
+    // The cells' bounds, where the caller's buffer holds them; only the AVX2
+    // kernel reads them, and only for groups of consecutive shifts, which
+    // need two neighbouring shifts.
+    std::int32_t* cellBounds = nullptr;
 #if defined(RINGMATCH_HAVE_AVX2)
+    bool neighbours = false;
+    for (std::int32_t x = 0; x < N && !neighbours; ++x)
+      neighbours = needed[x] && needed[x + 1 < N ? x + 1 : 0] && N >= 2;
+    if (path == KernelPath::kAvx2 && neighbours && M >= 3 && boundScratch != nullptr &&
+        boundInts >= static_cast<std::size_t>(M - 2) * static_cast<std::size_t>(N))
+      cellBounds = boundScratch;
     if (path == KernelPath::kAvx2 && N >= 4) {
-      ringLaterRowsAvx2(rows, penalty, laterRows.data(), guess.data(), ringScratch.data());
+      ringLaterRowsAvx2(rows, penalty, laterRows.data(), guess.data(), cellBounds,
+                        ringScratch.data());
     } else {
-      ringLaterRows(rows, penalty, laterRows.data(), guess.data(), ringScratch.data());
+      ringLaterRows(rows, penalty, laterRows.data(), guess.data(), cellBounds, ringScratch.data());
     }
 #else
-    ringLaterRows(rows, penalty, laterRows.data(), guess.data(), ringScratch.data());
+    (void)boundScratch;
+    (void)boundInts;
+    ringLaterRows(rows, penalty, laterRows.data(), guess.data(), cellBounds, ringScratch.data());
 #endif
     // The first bound: the band around the line of the few shifts guessed
     // cheapest, so that the first groups can stop too.
@@ -473,7 +496,7 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
 #endif
     double bound = banded[0];
     for (int k = 1; k < kBandedGuesses; ++k) bound = banded[k] < bound ? banded[k] : bound;
-    pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound), needed};
+    pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound), needed, cellBounds};
   }
 
   // The path's kernel, else the portable one of eight lanes; one lane when

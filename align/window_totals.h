@@ -29,7 +29,8 @@ struct DoubledRows {
 bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty);
 
 // The totals of the shifts x with needed[x] != 0, into totals[x]. scratch
-// holds scratchDoubles doubles for the rolling rows. neverNaN as
+// holds scratchDoubles doubles for the rolling rows, boundScratch (may be
+// null) boundInts integers for the pruning's bounds. neverNaN as
 // noCandidateCanBeNaN() says. When every cost and the penalty are >= 0 and no
 // total can reach kAbortTotal, a window proven costlier than another may stop
 // early; its totals[x] is then a lower bound of its total that still lies
@@ -38,4 +39,5 @@ bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty);
 // Returns the number of windows stopped early.
 std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
                           const std::int32_t* needed, double* totals, double* scratch,
-                          std::size_t scratchDoubles);
+                          std::size_t scratchDoubles, std::int32_t* boundScratch,
+                          std::size_t boundInts);

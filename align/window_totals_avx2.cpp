@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "align/window_totals_paths.h"
 
@@ -251,6 +252,40 @@ inline __m256d rowMinimum(const __m256d* acc, int g, std::int32_t N) {
   return _mm256_min_pd(even, odd);
 }
 
+// The least acc(i, j) + bound(shift + j mod N) of each of slot g's lanes,
+// bounds being row i of TotalsPruning::cellBounds (floats as their bits).
+inline __m256d cellBound(const __m256d* acc, int g, std::int32_t N, const std::int32_t* shifts,
+                         bool consecutive, const std::int32_t* bounds) {
+  const auto at = [&](std::int32_t c) {
+    float value;
+    std::memcpy(&value, bounds + (c >= N ? c - N : c), sizeof value);
+    return static_cast<double>(value);
+  };
+  const auto four = [&](std::int32_t c) {
+    return _mm256_cvtps_pd(
+        _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds + c))));
+  };
+  __m256d least = _mm256_set1_pd(HUGE_VAL);
+  const auto take = [&](std::int32_t j, __m256d bound) {
+    least = _mm256_min_pd(least, _mm256_add_pd(acc[j * kSlots + g], bound));
+  };
+  std::int32_t j = 0;
+  if (consecutive) {
+    // Lanes at columns x .. x + 3 (x <= N - 4): unwrapped, then straddling
+    // the end of the row, then wrapped.
+    const std::int32_t x = shifts[0];
+    for (; j < N - x - 3; ++j) take(j, four(x + j));
+    for (; j < N - x; ++j)
+      take(j, _mm256_setr_pd(at(x + j), at(x + j + 1), at(x + j + 2), at(x + j + 3)));
+    for (; j < N; ++j) take(j, four(x + j - N));
+  } else {
+    for (; j < N; ++j)
+      take(j, _mm256_setr_pd(at(shifts[0] + j), at(shifts[1] + j), at(shifts[2] + j),
+                             at(shifts[3] + j)));
+  }
+  return least;
+}
+
 template <bool kNeverNaN>
 void rowOfSlotsCount(int count, bool direct, const DoubledRows& rows, const Slot* slots,
                      __m256d penaltyLanes, __m256d* acc, __m256d* last) {
@@ -390,8 +425,14 @@ void sweepGroups(const DoubledRows& rows, double penalty, const std::int32_t* la
         finish(slot, last[g]);
         release(g);
       } else if (kPrune && row >= slot.nextCheck) {
+        // The cells' bounds where the driver has them (row <= M - 2 here),
+        // for groups of consecutive shifts, which load them as vectors (lane
+        // by lane, they cost a lone group more than they saved).
         const __m256d bound =
-            _mm256_add_pd(rowMinimum(acc, g, N), _mm256_set1_pd(pruning->laterRows[row]));
+            pruning->cellBounds != nullptr && slot.consecutive
+                ? cellBound(acc, g, N, slot.shifts, slot.consecutive,
+                            pruning->cellBounds + static_cast<std::ptrdiff_t>(row - 1) * N)
+                : _mm256_add_pd(rowMinimum(acc, g, N), _mm256_set1_pd(pruning->laterRows[row]));
         if (_mm256_movemask_pd(_mm256_cmp_pd(bound, stopAbove, _CMP_GT_OQ)) == 0xF) {
           _mm256_storeu_pd(laneTotals + 4 * static_cast<std::ptrdiff_t>(slot.group), bound);
           groupStopped[slot.group] = 1;
@@ -480,7 +521,7 @@ void bandTotalsAvx2(const DoubledRows& rows, double penalty, const std::int32_t*
 // ringLaterRows with the steps out of a row four columns per vector: the
 // same sums and the same choices, so the same values.
 void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
-                       double* ringStart, double* scratch) {
+                       double* ringStart, std::int32_t* cellBounds, double* scratch) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
@@ -499,18 +540,33 @@ void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRow
   laterRows[M - 2] = ringBoundScaled(leastOf(below, N));
   for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
     const double* cost = rows.data + i * stride;
+    std::int32_t* bounds = cellBounds != nullptr && i >= 1 && i <= M - 2
+                               ? cellBounds + static_cast<std::ptrdiff_t>(i - 1) * N
+                               : nullptr;
     std::int32_t c = 0;
     for (; c + 4 <= N; c += 4) {
       const __m256d here = _mm256_loadu_pd(cost + c);
       const __m256d down = _mm256_add_pd(penaltyLanes, _mm256_loadu_pd(below + c));
-      _mm256_storeu_pd(leave + c,
-                       _mm256_add_pd(here, _mm256_min_pd(_mm256_loadu_pd(below + c + 1), down)));
+      const __m256d onward = _mm256_min_pd(_mm256_loadu_pd(below + c + 1), down);
+      _mm256_storeu_pd(leave + c, _mm256_add_pd(here, onward));
       _mm256_storeu_pd(right + c, _mm256_add_pd(here, penaltyLanes));
+      if (bounds != nullptr) {
+        // cellBoundOf in four lanes.
+        const __m256d scaled = _mm256_mul_pd(onward, _mm256_set1_pd(1.0 - 0x1p-20));
+        const __m256d kept = _mm256_cmp_pd(scaled, _mm256_set1_pd(0x1p-100), _CMP_GE_OQ);
+        const __m128 narrow = _mm256_cvtpd_ps(_mm256_and_pd(scaled, kept));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bounds + c), _mm_castps_si128(narrow));
+      }
     }
     for (; c < N; ++c) {
       const double down = penalty + below[c];
-      leave[c] = cost[c] + (below[c + 1] < down ? below[c + 1] : down);
+      const double onward = below[c + 1] < down ? below[c + 1] : down;
+      leave[c] = cost[c] + onward;
       right[c] = cost[c] + penalty;
+      if (bounds != nullptr) {
+        const float bound = cellBoundOf(onward);
+        std::memcpy(bounds + c, &bound, sizeof bound);
+      }
     }
     // The first column of the least, as ringSweepStart finds it.
     const double least = leastOf(leave, N);

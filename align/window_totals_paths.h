@@ -40,6 +40,12 @@ struct TotalsPruning {
   // needed[x] != 0 for the shifts the search asked for; only their totals
   // may tighten the bound (a lane may hold a shift that is not needed).
   const std::int32_t* needed;
+  // Unless null, rows 1 .. M - 2 of N floats (as their bits, row i at
+  // (i - 1) * N): element c of row i a lower bound of what a path adds after
+  // it leaves row i from column c of the ring (ringLaterRows). A kernel may
+  // then take a lane's bound of row i as the least acc(i, j) + the element
+  // of column shift + j mod N, in place of rowMin + laterRows[i].
+  const std::int32_t* cellBounds = nullptr;
 };
 
 // The totals of the windows of kBandedShifts shifts over the paths within
@@ -75,11 +81,22 @@ void bandTotalsAvx2(const DoubledRows& rows, double penalty, const std::int32_t*
 inline std::size_t ringScratchDoubles(std::int32_t N) {
   return 4 * static_cast<std::size_t>(N) + 8;
 }
+// Unless cellBounds is null, it receives TotalsPruning::cellBounds: for row i
+// (1 .. M - 2) and column c, min(R(i + 1, c + 1), penalty + R(i + 1, c))
+// through cellBoundOf.
 void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
-                   double* scratch);
+                   std::int32_t* cellBounds, double* scratch);
 // The AVX2 form, for N >= 4.
 void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
-                       double* ringStart, double* scratch);
+                       double* ringStart, std::int32_t* cellBounds, double* scratch);
+
+// A cell's bound as cellBounds holds it: scaled down by 2^-20 (which covers
+// the rounding of the ring's sums and the float's own, 2^-24), 0 below
+// 2^-100 (where a float's rounding is no longer relative), as a float.
+static inline float cellBoundOf(double value) {
+  const double scaled = value * (1.0 - 0x1p-20);
+  return scaled < 0x1p-100 ? 0.0f : static_cast<float>(scaled);
+}
 
 // The first column of the least leave[c] (no NaN).
 static inline std::int32_t ringSweepStart(const double* leave, std::int32_t N) {

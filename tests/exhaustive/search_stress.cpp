@@ -328,11 +328,12 @@ std::string checkTotals(KernelPath path, const Case& c, std::int32_t* stoppedOut
       rows[static_cast<std::size_t>(i) * 2 * N + col] =
           c.cost[i + static_cast<std::size_t>(col % N) * M];
   std::vector<double> acc(cells, kNaN);
+  std::vector<std::int32_t> links(cells, -1);
   std::vector<double> totals(N, kNaN);
   const bool neverNaN = noCandidateCanBeNaN(c.cost.data(), cells, c.penalty);
   const std::int32_t stopped =
       windowTotals(path, DoubledRows{rows.data(), M, N}, c.penalty, neverNaN, needed.data(),
-                   totals.data(), acc.data() + N, cells - N);
+                   totals.data(), acc.data() + N, cells - N, links.data() + N, cells - N);
   *stoppedOut = stopped;
   std::vector<double> exact(N, kNaN);
   std::vector<double> window(cells), wacc(cells);

@@ -463,16 +463,18 @@ std::vector<double> doubledRows(const std::vector<double>& cost, int M, int N) {
   return rows;
 }
 
-// As the search calls it: scratch in the workspace's acc past N doubles.
+// As the search calls it: scratch in the workspace's acc and links past N.
 Totals windowTotalsOf(KernelPath path, const std::vector<double>& cost, int M, int N,
                       double penalty, const Ints& needed) {
   const std::vector<double> rows = doubledRows(cost, M, N);
   std::vector<double> acc(cost.size());
+  Ints links(cost.size());
   Totals out;
   out.totals.assign(N, kNaN);
   out.stopped = windowTotals(path, DoubledRows{rows.data(), M, N}, penalty,
                              noCandidateCanBeNaN(cost.data(), cost.size(), penalty), needed.data(),
-                             out.totals.data(), acc.data() + N, cost.size() - N);
+                             out.totals.data(), acc.data() + N, cost.size() - N, links.data() + N,
+                             cost.size() - N);
   return out;
 }
 
@@ -729,8 +731,9 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
     std::vector<double> scratch(ringScratchDoubles(N));
     std::vector<double> laterRows(M, kNaN);
     std::vector<double> start(N, kNaN);
+    Ints cells(static_cast<std::size_t>(M) * N, -1);
     ringLaterRows(DoubledRows{rows.data(), M, N}, c.penalty, laterRows.data(), start.data(),
-                  scratch.data());
+                  cells.data(), scratch.data());
     EXPECT_EQ(laterRows[M - 1], 0.0);
     // The least cost-to-go from row i + 1 over every window's paths.
     std::vector<double> still(M, kInf);
@@ -753,6 +756,18 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
         for (int j = 0; j < N; ++j) still[i] = std::min(still[i], at(i + 1, j));
       // Where every path of the window starts: at most its total.
       EXPECT_LE(start[x], at(0, 0) * (1.0 + 0x1p-20)) << "shift " << x;
+      // A cell's bound: at most what the window adds after leaving row i
+      // from its column j, by a diagonal or a down step.
+      for (int i = 1; i + 2 <= M - 1; ++i) {
+        for (int j = 0; j < N; ++j) {
+          double onward = c.penalty + at(i + 1, j);
+          if (j + 1 < N) onward = std::min(onward, at(i + 1, j + 1));
+          float bound;
+          std::memcpy(&bound, &cells[static_cast<std::size_t>(i - 1) * N + (x + j) % N],
+                      sizeof bound);
+          EXPECT_LE(static_cast<double>(bound), onward) << "row " << i << " column " << j;
+        }
+      }
     }
     for (int i = 0; i + 1 < M; ++i) {
       EXPECT_LE(laterRows[i], still[i]) << "row " << i;
@@ -761,8 +776,10 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
 #if defined(RINGMATCH_HAVE_AVX2)
     if (kernelPathSupported(KernelPath::kAvx2) && N >= 4) {
       std::vector<double> vector(M, kNaN), vectorStart(N, kNaN);
+      Ints vectorCells(static_cast<std::size_t>(M) * N, -1);
       ringLaterRowsAvx2(DoubledRows{rows.data(), M, N}, c.penalty, vector.data(),
-                        vectorStart.data(), scratch.data());
+                        vectorStart.data(), vectorCells.data(), scratch.data());
+      EXPECT_EQ(vectorCells, cells);
       for (int i = 0; i < M; ++i) EXPECT_EQ(bits(vector[i]), bits(laterRows[i])) << "row " << i;
       for (int x = 0; x < N; ++x) EXPECT_EQ(bits(vectorStart[x]), bits(start[x])) << "shift " << x;
     }
