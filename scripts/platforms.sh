@@ -126,6 +126,19 @@ run_target() {
   else
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 >>"$log" 2>&1
     count_ctest "$log"
+    # Wine now and then fails to start a process when many start at once
+    # ("Application could not be started", "ShellExecuteEx failed"): such
+    # tests run again, once, one at a time, and their second verdict counts.
+    if [ "$ctest_failed" -ne 0 ] && [[ "$target" == windows-* ]] &&
+       grep -qE 'Application could not be started|ShellExecuteEx failed' "$log"; then
+      local first_passed=$ctest_passed first_skipped=$ctest_skipped first_failed=$ctest_failed
+      echo "$target: Wine could not start every test; the $first_failed failed ones run again"
+      echo "== the failed tests again, one at a time" >>"$log"
+      ctest --test-dir "$dir" --rerun-failed --output-on-failure --timeout 600 >>"$log" 2>&1
+      count_ctest "$log"
+      ctest_passed=$((first_passed + first_failed - ctest_failed))
+      ctest_skipped=$first_skipped
+    fi
     compare_results "$target"
     passed=$((ctest_passed + compare_passed))
     failed=$((ctest_failed + compare_failed))
