@@ -3,6 +3,7 @@
 #include "align/window_totals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -186,39 +187,54 @@ void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, d
 
 namespace {
 
-// Whether pruning is likely to pay: the costs along the straight line of
-// the needed windows (no penalties) differ by more than kWindowsDiffer
-// between the cheapest and the dearest. Where windows cost about the same
-// (uniform random costs: 1.17 to 1.5 at M = N = 400 to 20), no window's
-// bound passes the best total, and the bounds' set-up would only cost time;
-// the costs of matching shapes differ far more (2.4 to 2.7 on the contour
-// costs of the benchmark). It decides only speed.
-constexpr double kWindowsDiffer = 1.6;
+// Whether pruning is likely to pay. Costs with structure along the rows
+// (neighbouring columns alike, as the descriptors of neighbouring points
+// are) make the windows differ, and the bounds pass the best total early;
+// independent random costs (neighbours as different as any two) make every
+// window cost about the same, no bound passes the best total, and the
+// bounds' set-up would only cost time. Measured on every eighth row: the
+// mean difference of neighbouring costs against the mean deviation from the
+// row's mean, 1.34 to 1.42 for uniform random costs (M = N = 200 down to
+// 20), 0.4 to 0.95 for the costs of contour descriptors, of one shape or of
+// two different ones. It decides only speed.
+constexpr double kIndependentCosts = 1.15;
+constexpr std::int32_t kStructureRowStep = 8;
 
-bool windowsDiffer(const DoubledRows& rows, const std::int32_t* needed) {
+bool costsHaveStructure(const DoubledRows& rows) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  std::vector<std::int32_t> list;
-  for (std::int32_t x = 0; x < N; ++x)
-    if (needed[x]) list.push_back(x);
-  std::vector<double> line(list.size(), 0.0);
-  const bool all = static_cast<std::int32_t>(list.size()) == N;
-  for (std::int32_t i = 0; i < M; ++i) {
-    const double* row = rows.data + i * stride + static_cast<std::int64_t>(i) * N / (M > 1 ? M : 1);
-    if (all) {
-      for (std::int32_t x = 0; x < N; ++x) line[x] += row[x];
-    } else {
-      for (std::size_t k = 0; k < list.size(); ++k) line[k] += row[list[k]];
+  double neighbours = 0.0;
+  double deviation = 0.0;
+  for (std::int32_t i = 0; i < M; i += kStructureRowStep) {
+    const double* row = rows.data + i * stride;  // row[N] is column 0 again
+    double sum = 0.0;
+    for (std::int32_t j = 0; j < N; ++j) sum += row[j];
+    const double mean = sum / N;
+    std::int32_t j = 0;
+    double apart = 0.0, off = 0.0;
+#if defined(__SSE2__)
+    const __m128d signBit = _mm_set1_pd(-0.0), means = _mm_set1_pd(mean);
+    __m128d aparts = _mm_setzero_pd(), offs = aparts;
+    for (; j + 2 <= N; j += 2) {
+      const __m128d here = _mm_loadu_pd(row + j), next = _mm_loadu_pd(row + j + 1);
+      aparts = _mm_add_pd(aparts, _mm_andnot_pd(signBit, _mm_sub_pd(next, here)));
+      offs = _mm_add_pd(offs, _mm_andnot_pd(signBit, _mm_sub_pd(here, means)));
     }
+    double lanes[2];
+    _mm_storeu_pd(lanes, aparts);
+    apart = lanes[0] + lanes[1];
+    _mm_storeu_pd(lanes, offs);
+    off = lanes[0] + lanes[1];
+#endif
+    for (; j < N; ++j) {
+      apart += std::fabs(row[j + 1] - row[j]);
+      off += std::fabs(row[j] - mean);
+    }
+    neighbours += apart;
+    deviation += off;
   }
-  double least = line.empty() ? 0.0 : line[0];
-  double most = least;
-  for (double value : line) {
-    least = value < least ? value : least;
-    most = value > most ? value : most;
-  }
-  return most > kWindowsDiffer * least;
+  return !(neighbours > kIndependentCosts * deviation);
 }
 
 // The first bound's band (bandTotals): kBandHalfWidth columns (at least)
@@ -438,7 +454,7 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   std::vector<double> laterRows(static_cast<std::size_t>(M));
   TotalsPruning pruning{nullptr, 0.0, needed};
   std::vector<double> guess(static_cast<std::size_t>(N), 0.0);
-  if (searchMayPrune(rows, penalty, neverNaN) && windowsDiffer(rows, needed)) {
+  if (searchMayPrune(rows, penalty, neverNaN) && costsHaveStructure(rows)) {
     // guess[x]: the ring's least cost from (0, x), where every path of the
     // window of shift x starts; a lower bound, and a guess of which windows
     // are cheap.

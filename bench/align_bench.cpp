@@ -58,19 +58,22 @@ double radiusAt(double t) {
   return 1.0 + 0.3 * std::cos(3 * t) + 0.15 * std::sin(5 * t + 0.4) + 0.08 * std::cos(9 * t);
 }
 
+// Another shape, of two lobes, for the costs between different shapes.
+double otherRadiusAt(double t) { return 1.0 + 0.3 * std::cos(2 * t) + 0.1 * std::sin(4 * t); }
+
 struct Points {
   std::vector<double> x, y;
 };
 
 // n points at parameters t_k, turned by angle, scaled, with noise.
-Points sample(int n, double start, double unevenness, double angle, double scale, double noise,
-              std::mt19937_64& rng) {
+Points sample(double (*radius)(double), int n, double start, double unevenness, double angle,
+              double scale, double noise, std::mt19937_64& rng) {
   std::normal_distribution<double> jitter(0.0, noise);
   Points p;
   for (int k = 0; k < n; ++k) {
     const double u = 2 * kPi * k / n;
     const double t = start + u + unevenness * std::sin(2 * u);
-    const double r = radiusAt(t);
+    const double r = radius(t);
     const double x0 = r * std::cos(t), y0 = r * std::sin(t);
     p.x.push_back(scale * (std::cos(angle) * x0 - std::sin(angle) * y0) + jitter(rng));
     p.y.push_back(scale * (std::sin(angle) * x0 + std::cos(angle) * y0) + jitter(rng));
@@ -103,10 +106,12 @@ std::vector<double> histograms(const Points& p) {
   return h;
 }
 
-std::vector<double> costMatrix(int M, int N) {
+// Two contours of one shape, or (otherShape) of the shape and the other one.
+std::vector<double> costMatrix(int M, int N, bool otherShape) {
   std::mt19937_64 rng(static_cast<std::uint64_t>(M) * 31 + N);
-  const Points first = sample(M, 0.0, 0.0, 0.0, 1.0, 0.01, rng);
-  const Points second = sample(N, 1.9, 0.15, 0.7, 1.6, 0.016, rng);
+  const Points first = sample(radiusAt, M, 0.0, 0.0, 0.0, 1.0, 0.01, rng);
+  const Points second =
+      sample(otherShape ? otherRadiusAt : radiusAt, N, 1.9, 0.15, 0.7, 1.6, 0.016, rng);
   const std::vector<double> a = histograms(first), b = histograms(second);
   const int bins = kRadii * kAngles;
   std::vector<double> cost(static_cast<std::size_t>(M) * N);
@@ -140,14 +145,15 @@ std::int64_t distinctShifts(int N, int seedCount, int searchSpan) {
   return static_cast<std::int64_t>(shifts.size());
 }
 
-enum class Costs { kUniform, kSigned, kContour };
+enum class Costs { kUniform, kSigned, kContour, kOtherShape };
 
 struct Buffers {
   std::vector<double> cost, acc;
   std::vector<std::int32_t> links, match;
   Buffers(int M, int N, Costs costs)
-      : cost(costs == Costs::kContour ? contour::costMatrix(M, N)
-                                      : makeCost(M, N, costs == Costs::kSigned)),
+      : cost(costs == Costs::kContour || costs == Costs::kOtherShape
+                 ? contour::costMatrix(M, N, costs == Costs::kOtherShape)
+                 : makeCost(M, N, costs == Costs::kSigned)),
         acc(cost.size()),
         links(cost.size()),
         match(static_cast<std::size_t>(M)) {}
@@ -255,6 +261,13 @@ void registerAll() {
         ->Args({200, 180, 180, 1})
         ->Args({200, 180, 8, 4})
         ->Args({200, 180, 25, 1});
+    // Between contours of two different shapes: the windows differ less.
+    benchmark::RegisterBenchmark(
+        ("contour_other" + suffix).c_str(),
+        [impl](benchmark::State& s) { search(s, impl.implementation, Costs::kOtherShape); })
+        ->Unit(benchmark::kMillisecond)
+        ->Args({200, 180, 180, 1})
+        ->Args({200, 180, 8, 4});
   }
 }
 

@@ -683,7 +683,7 @@ TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
   for (int j = 0; j < N; ++j) {
     for (int i = 0; i < M; ++i) {
       const int apart = std::abs(j - (best + i) % N);
-      cost[i + static_cast<std::size_t>(j) * M] = 4000.0 + 1000.0 * std::min(apart, N - apart);
+      cost[i + static_cast<std::size_t>(j) * M] = 4000.0 + 100.0 * std::min(apart, N - apart);
     }
   }
   for (KernelPath path : availablePaths()) {
