@@ -200,7 +200,10 @@ namespace {
 constexpr double kIndependentCosts = 1.15;
 constexpr std::int32_t kStructureRowStep = 8;
 
+bool gPruningWhateverTheCosts = false;
+
 bool costsHaveStructure(const DoubledRows& rows) {
+  if (gPruningWhateverTheCosts) return true;
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
@@ -582,3 +585,5 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   for (std::int32_t x = 0; x < N; ++x) stoppedWindows += needed[x] && !exact[x];
   return stoppedWindows;
 }
+
+void tryPruningWhateverTheCosts(bool always) { gPruningWhateverTheCosts = always; }

@@ -41,3 +41,8 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
                           const std::int32_t* needed, double* totals, double* scratch,
                           std::size_t scratchDoubles, std::int32_t* boundScratch,
                           std::size_t boundInts);
+
+// For tests: with true, a search whose costs allow pruning tries it whatever
+// their structure (costsHaveStructure decides only speed, so both sides of it
+// must give the same results); false restores the default.
+void tryPruningWhateverTheCosts(bool always);

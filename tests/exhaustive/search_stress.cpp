@@ -398,6 +398,9 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
     const Case c = makeCase(seed);
     const Outcome plainOut = runSearch(c, plain::cyclicAlign);
     ++counts.cases;
+    // Every other case tries pruning whatever the costs' structure, so that
+    // the random kinds meet the bounds too.
+    tryPruningWhateverTheCosts(seed % 2 == 1);
     counts.printedCases += plainOut.printed.find("Terminate") != std::string::npos;
     counts.noneAccepted += plainOut.printed.find("Id_best") != std::string::npos;
     for (KernelPath path : paths) {
@@ -429,6 +432,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
       }
     }
     clearKernelPathForce();
+    tryPruningWhateverTheCosts(false);
   }
 }
 

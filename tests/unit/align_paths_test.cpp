@@ -550,7 +550,10 @@ Totals laneByLane(const std::vector<double>& cost, int M, int N, double penalty,
 
 class SearchPruning : public ::testing::Test {
  protected:
-  void TearDown() override { clearKernelPathForce(); }
+  void TearDown() override {
+    clearKernelPathForce();
+    tryPruningWhateverTheCosts(false);
+  }
 };
 
 // Costly windows stop, the best and those near it do not; the portable
@@ -852,6 +855,30 @@ TEST_F(SearchPruning, BandTotalsBoundTheirWindowsFromAbove) {
     }
 #endif
   }
+}
+
+// Whether a search tries pruning decides only speed: costs without structure
+// (uniform, small integers with many ties, signed zeros) give the plain
+// search's results with pruning tried all the same, on every path.
+TEST_F(SearchPruning, UnstructuredCostsGiveThePlainResultsWithPruningTried) {
+  std::mt19937_64 rng(8080);
+  const Flavour flavours[] = {Flavour::kUniform, Flavour::kTies, Flavour::kSignedZeros};
+  tryPruningWhateverTheCosts(true);
+  for (Flavour flavour : flavours) {
+    for (const Shape& shape : {Shape{37, 53}, Shape{64, 48}, Shape{5, 9}}) {
+      SCOPED_TRACE(std::string(flavourName(flavour)) + " " + std::to_string(shape.M) + " x " +
+                   std::to_string(shape.N));
+      const std::vector<double> cost = makeCost(flavour, shape.M, shape.N, rng);
+      for (KernelPath path : availablePaths()) {
+        forceKernelPath(path);
+        for (const std::pair<int, int>& parameters :
+             std::vector<std::pair<int, int>>{{shape.N, 1}, {8, 4}, {3, shape.N + 1}})
+          expectCyclicAlignLikePlain(cost, 0.05, shape.M, shape.N, parameters.first,
+                                     parameters.second);
+      }
+    }
+  }
+  tryPruningWhateverTheCosts(false);
 }
 
 }  // namespace pruning
