@@ -139,50 +139,13 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN) {
 
 void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
                    std::int32_t* cellBounds, double* scratch) {
-  const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
-  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  double* leave = scratch;
-  double* right = leave + N;
-  double* ring[2] = {right + N, right + 2 * N + 1};
-  // The last row: R(M - 1, c) is its cost (a path may end anywhere in it).
-  // Rows of R are kept one past their end, column N standing for column 0.
-  const double* below = rows.data + (M - 1) * stride;  // the doubled row holds column N
-  laterRows[M - 1] = 0.0;
-  if (M == 1) {
-    if (ringStart != nullptr) std::copy(below, below + N, ringStart);
-    return;
-  }
-  double least = below[0];
-  for (std::int32_t c = 1; c < N; ++c) least = below[c] < least ? below[c] : least;
-  laterRows[M - 2] = ringBoundScaled(least);
-  for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
-    const double* cost = rows.data + i * stride;
-    // The paths that leave row i at once, diagonally or down.
-    std::int32_t* bounds = cellBounds != nullptr && i >= 1 && i <= M - 2
-                               ? cellBounds + static_cast<std::ptrdiff_t>(i - 1) * N
-                               : nullptr;
-    for (std::int32_t c = 0; c < N; ++c) {
-      const double down = penalty + below[c];
-      const double onward = below[c + 1] < down ? below[c + 1] : down;
-      leave[c] = cost[c] + onward;
-      right[c] = cost[c] + penalty;
-      if (bounds != nullptr) {
-        const float bound = cellBoundOf(onward);
-        std::memcpy(bounds + c, &bound, sizeof bound);
-      }
-    }
-    const std::int32_t start = ringSweepStart(leave, N);
-    double* here = ring[i & 1];
-    ringSweep(leave, right, start, N, here);
-    if (i == 0) {
-      std::copy(here, here + N, ringStart);
-      break;
-    }
-    // No right step lowers the least: it is leave[start].
-    laterRows[i - 1] = ringBoundScaled(leave[start]);
-    below = here;
-  }
+  ringRows(rows, laterRows, ringStart, cellBounds, scratch,
+           [&](const double* cost, const double* below, double* leave, double* right,
+               std::int32_t* bounds) {
+             ringLeaveColumns(cost, below, penalty, 0, N, leave, right, bounds);
+             return ringSweepStart(leave, N);
+           });
 }
 
 namespace {

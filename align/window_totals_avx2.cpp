@@ -522,69 +522,38 @@ void bandTotalsAvx2(const DoubledRows& rows, double penalty, const std::int32_t*
 // same sums and the same choices, so the same values.
 void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
                        double* ringStart, std::int32_t* cellBounds, double* scratch) {
-  const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
-  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
-  double* leave = scratch;
-  double* right = leave + N;
-  double* ring[2] = {right + N, right + 2 * N + 1};
   const __m256d penaltyLanes = _mm256_set1_pd(penalty);
-  const double* below = rows.data + (M - 1) * stride;
-  laterRows[M - 1] = 0.0;
-  if (M == 1) {
-    if (ringStart != nullptr) {
-      for (std::int32_t c = 0; c < N; ++c) ringStart[c] = below[c];
-    }
-    return;
-  }
-  laterRows[M - 2] = ringBoundScaled(leastOf(below, N));
-  for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
-    const double* cost = rows.data + i * stride;
-    std::int32_t* bounds = cellBounds != nullptr && i >= 1 && i <= M - 2
-                               ? cellBounds + static_cast<std::ptrdiff_t>(i - 1) * N
-                               : nullptr;
-    std::int32_t c = 0;
-    for (; c + 4 <= N; c += 4) {
-      const __m256d here = _mm256_loadu_pd(cost + c);
-      const __m256d down = _mm256_add_pd(penaltyLanes, _mm256_loadu_pd(below + c));
-      const __m256d onward = _mm256_min_pd(_mm256_loadu_pd(below + c + 1), down);
-      _mm256_storeu_pd(leave + c, _mm256_add_pd(here, onward));
-      _mm256_storeu_pd(right + c, _mm256_add_pd(here, penaltyLanes));
-      if (bounds != nullptr) {
-        // cellBoundOf in four lanes.
-        const __m256d scaled = _mm256_mul_pd(onward, _mm256_set1_pd(1.0 - 0x1p-20));
-        const __m256d kept = _mm256_cmp_pd(scaled, _mm256_set1_pd(0x1p-100), _CMP_GE_OQ);
-        const __m128 narrow = _mm256_cvtpd_ps(_mm256_and_pd(scaled, kept));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bounds + c), _mm_castps_si128(narrow));
-      }
-    }
-    for (; c < N; ++c) {
-      const double down = penalty + below[c];
-      const double onward = below[c + 1] < down ? below[c + 1] : down;
-      leave[c] = cost[c] + onward;
-      right[c] = cost[c] + penalty;
-      if (bounds != nullptr) {
-        const float bound = cellBoundOf(onward);
-        std::memcpy(bounds + c, &bound, sizeof bound);
-      }
-    }
-    // The first column of the least, as ringSweepStart finds it.
-    const double least = leastOf(leave, N);
-    const __m256d leastLanes = _mm256_set1_pd(least);
-    std::int32_t start = 0;
-    while (start + 4 <= N && _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(leave + start),
-                                                              leastLanes, _CMP_EQ_OQ)) == 0)
-      start += 4;
-    while (leave[start] != least) ++start;
-    double* here = ring[i & 1];
-    ringSweep(leave, right, start, N, here);
-    if (i == 0) {
-      for (c = 0; c < N; ++c) ringStart[c] = here[c];
-      break;
-    }
-    laterRows[i - 1] = ringBoundScaled(least);
-    below = here;
-  }
+  ringRows(
+      rows, laterRows, ringStart, cellBounds, scratch,
+      [&](const double* cost, const double* below, double* leave, double* right,
+          std::int32_t* bounds) {
+        std::int32_t c = 0;
+        for (; c + 4 <= N; c += 4) {
+          const __m256d here = _mm256_loadu_pd(cost + c);
+          const __m256d down = _mm256_add_pd(penaltyLanes, _mm256_loadu_pd(below + c));
+          const __m256d onward = _mm256_min_pd(_mm256_loadu_pd(below + c + 1), down);
+          _mm256_storeu_pd(leave + c, _mm256_add_pd(here, onward));
+          _mm256_storeu_pd(right + c, _mm256_add_pd(here, penaltyLanes));
+          if (bounds != nullptr) {
+            // cellBoundOf in four lanes.
+            const __m256d scaled = _mm256_mul_pd(onward, _mm256_set1_pd(1.0 - 0x1p-20));
+            const __m256d kept = _mm256_cmp_pd(scaled, _mm256_set1_pd(0x1p-100), _CMP_GE_OQ);
+            const __m128 narrow = _mm256_cvtpd_ps(_mm256_and_pd(scaled, kept));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bounds + c), _mm_castps_si128(narrow));
+          }
+        }
+        ringLeaveColumns(cost, below, penalty, c, N, leave, right, bounds);
+        // The first column of the least, as ringSweepStart finds it.
+        const double least = leastOf(leave, N);
+        const __m256d leastLanes = _mm256_set1_pd(least);
+        std::int32_t start = 0;
+        while (start + 4 <= N && _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(leave + start),
+                                                                  leastLanes, _CMP_EQ_OQ)) == 0)
+          start += 4;
+        while (leave[start] != least) ++start;
+        return start;
+      });
 }
 
 bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "align/window_totals.h"
 
@@ -105,6 +106,32 @@ static inline std::int32_t ringSweepStart(const double* leave, std::int32_t N) {
   return start;
 }
 
+// A least ring cost-to-go as laterRows holds it: scaled down by 2^-20, which
+// covers the rounding of its sums (docs/performance.md), and 0 where that
+// would be below 2^-1000.
+static inline double ringBoundScaled(double leastCost) {
+  const double scaled = leastCost * (1.0 - 0x1p-20);
+  return scaled < 0x1p-1000 ? 0.0 : scaled;
+}
+
+// The steps out of row i of the ring for columns from .. N - 1: leave(c) =
+// cost(c) + min(below(c + 1), penalty + below(c)), right(c) = cost(c) +
+// penalty, and (bounds not null) the cell's bound of the min.
+static inline void ringLeaveColumns(const double* cost, const double* below, double penalty,
+                                    std::int32_t from, std::int32_t N, double* leave, double* right,
+                                    std::int32_t* bounds) {
+  for (std::int32_t c = from; c < N; ++c) {
+    const double down = penalty + below[c];
+    const double onward = below[c + 1] < down ? below[c + 1] : down;
+    leave[c] = cost[c] + onward;
+    right[c] = cost[c] + penalty;
+    if (bounds != nullptr) {
+      const float bound = cellBoundOf(onward);
+      std::memcpy(bounds + c, &bound, sizeof bound);
+    }
+  }
+}
+
 // A row of R from its paths that leave the row at once (leave) and its right
 // steps' cost (right, cost + penalty): the values of the sweep R(start) =
 // leave(start), then R(c) = min(leave(c), right(c) + R(c + 1 mod N)) for c =
@@ -166,12 +193,47 @@ static inline void ringSweep(const double* leave, const double* right, std::int3
   here[N] = here[0];
 }
 
-// A least ring cost-to-go as laterRows holds it: scaled down by 2^-20, which
-// covers the rounding of its sums (docs/performance.md), and 0 where that
-// would be below 2^-1000.
-static inline double ringBoundScaled(double leastCost) {
-  const double scaled = leastCost * (1.0 - 0x1p-20);
-  return scaled < 0x1p-1000 ? 0.0 : scaled;
+// ringLaterRows' rows from the last up, around leaveRow(cost, below, leave,
+// right, bounds), which fills row i's steps out of it as ringLeaveColumns
+// does (each instruction set its own way) and returns the first column of
+// the least leave(c).
+template <class LeaveRow>
+static inline void ringRows(const DoubledRows& rows, double* laterRows, double* ringStart,
+                            std::int32_t* cellBounds, double* scratch, LeaveRow&& leaveRow) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
+  double* leave = scratch;
+  double* right = leave + N;
+  double* ring[2] = {right + N, right + 2 * N + 1};
+  // The last row: R(M - 1, c) is its cost (a path may end anywhere in it).
+  // Rows of R are kept one past their end, column N standing for column 0.
+  const double* below = rows.data + (M - 1) * stride;  // the doubled row holds column N
+  laterRows[M - 1] = 0.0;
+  if (M == 1) {
+    if (ringStart != nullptr) {
+      for (std::int32_t c = 0; c < N; ++c) ringStart[c] = below[c];
+    }
+    return;
+  }
+  double least = below[0];
+  for (std::int32_t c = 1; c < N; ++c) least = below[c] < least ? below[c] : least;
+  laterRows[M - 2] = ringBoundScaled(least);
+  for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
+    std::int32_t* bounds = cellBounds != nullptr && i >= 1
+                               ? cellBounds + static_cast<std::ptrdiff_t>(i - 1) * N
+                               : nullptr;
+    const std::int32_t start = leaveRow(rows.data + i * stride, below, leave, right, bounds);
+    double* here = ring[i & 1];
+    ringSweep(leave, right, start, N, here);
+    if (i == 0) {
+      for (std::int32_t c = 0; c < N; ++c) ringStart[c] = here[c];
+      break;
+    }
+    // No right step lowers the least: it is leave[start].
+    laterRows[i - 1] = ringBoundScaled(leave[start]);
+    below = here;
+  }
 }
 
 // Static, so that no copy compiled with vector flags is shared with callers.
