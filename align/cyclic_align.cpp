@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "align/host_print.h"
+#include "align/messages.h"
 #include "align/window_tables.h"
 #include "align/window_totals.h"
 #include "core/large_buffer.h"
@@ -129,7 +129,7 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
   // known, -1 for none.
   std::int32_t tablesShift = -1;
   if (seedCount < 1) {
-    mexPrintf("\n\tId_best=%d !!!!!!!\n", idBest);
+    printNoShiftAccepted(idBest);
   } else {
     // Every shift is aligned once, however often the order visits it: a
     // repeat has the same total, so it can only print its messages again.
@@ -174,14 +174,14 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
     forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) {
       const double windowTotal = distinctShifts == 1 ? onlyTotal : totals[x];
       if (windowTotal >= kAbortTotal) {
-        mexPrintf("Terminate without computing C,  T=%lf", windowTotal);
+        printAbort(windowTotal);
       }
       if (windowTotal < *total) {
         *total = windowTotal;
         idBest = x;
       }
     });
-    if (idBest == -1) mexPrintf("\n\tId_best=%d !!!!!!!\n", idBest);
+    if (idBest == -1) printNoShiftAccepted(idBest);
   }
 
   const std::int32_t marker = unmatchedMarker(N);

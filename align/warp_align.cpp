@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "align/host_print.h"
+#include "align/messages.h"
 #include "align/window_tables.h"
 #include "dispatch/kernel_path.h"
 
@@ -14,7 +14,7 @@ bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* tot
   for (std::int32_t i = 0; i < M; ++i) match[i] = marker;
   *total = workspace.acc[(M - 1) + (N - 1) * static_cast<std::ptrdiff_t>(M)];
   if (*total >= kAbortTotal) {
-    mexPrintf("Terminate without computing C,  T=%lf", *total);
+    printAbort(*total);
     return false;
   }
   return traceAndReport(workspace, match, M, N);

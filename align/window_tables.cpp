@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "align/host_print.h"
+#include "align/messages.h"
 #include "align/recurrence.h"
 #include "align/window_tables_paths.h"
 
@@ -100,7 +100,7 @@ bool traceAndReport(const AlignWorkspace& workspace, std::int32_t* match, std::i
                     std::int32_t N) {
   const std::int32_t badLink = traceBack(workspace, match, M, N);
   if (badLink != 0) {
-    mexPrintf("links[pt1,pt2]=%d, FAILED!!", badLink);
+    printBadLink(badLink);
     return false;
   }
   return true;

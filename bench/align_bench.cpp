@@ -23,8 +23,7 @@
 #include "dispatch/kernel_path.h"
 #include "tests/reference/plain_align.h"
 
-// Messages are not timed.
-extern "C" int mexPrintf(const char*, ...) { return 0; }
+// Messages are not timed: no printer is installed, so they are dropped.
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "align/cyclic_align.h"
+#include "align/messages.h"
 #include "align/warp_align.h"
 #include "core/large_buffer.h"
 #include "host/mex_boundary.h"
@@ -28,6 +29,8 @@ std::int32_t readCount(const mxArray* array, const char* name, const char* mnemo
 }
 
 void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  // The alignment's messages go to the host's command window.
+  setAlignPrinter(mexPrintf);
   requireArgumentCounts(nlhs, 2, nrhs, 2, kUsage);
   const ColumnMatrix cost = readDoubleMatrix(prhs[kInCost], "cost", "invalidCost");
   const std::int32_t M = cost.rows;

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,24 +31,8 @@
 #include "dispatch/kernel_path.h"
 #include "tests/double_bits.h"
 #include "tests/exhaustive/worker_processes.h"
+#include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
-
-namespace {
-
-std::string gPrinted;
-
-}  // namespace
-
-// The alignment's messages, kept for comparison.
-extern "C" int mexPrintf(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  gPrinted += buffer;
-  return n;
-}
 
 namespace {
 
@@ -289,10 +272,10 @@ Outcome runSearch(const Case& c, Search search) {
   std::vector<std::int32_t> links(cells, 99);
   Outcome out;
   out.match.assign(c.M, -7);
-  gPrinted.clear();
+  beginAlignCapture();
   out.returned = search(AlignWorkspace{acc.data(), links.data()}, out.match.data(), &out.total,
                         c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span);
-  out.printed = gPrinted;
+  out.printed = endAlignCapture();
   return out;
 }
 
@@ -345,12 +328,10 @@ std::string checkTotals(KernelPath path, const Case& c, std::int32_t* stoppedOut
     for (int j = 0; j < N; ++j)
       std::memcpy(&window[static_cast<std::size_t>(j) * M],
                   &c.cost[static_cast<std::size_t>((x + j) % N) * M], sizeof(double) * M);
-    gPrinted.clear();
     plain::warpAlign(AlignWorkspace{wacc.data(), wlinks.data()}, match.data(), &exact[x],
                      window.data(), c.penalty, M, N);
     if (exact[x] < least) least = exact[x];
   }
-  gPrinted.clear();
   int inexact = 0;
   char text[256];
   for (int x = 0; x < N; ++x) {

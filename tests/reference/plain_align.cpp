@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "align/host_print.h"
+#include "align/messages.h"
 
 namespace plain {
 
@@ -64,7 +64,7 @@ bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* tot
   for (std::int32_t i = 0; i < M; ++i) match[i] = marker;
   *total = acc[(M - 1) + (N - 1) * rows];
   if (*total >= kAbortTotal) {
-    mexPrintf("Terminate without computing C,  T=%lf", *total);
+    printAbort(*total);
     return false;
   }
 
@@ -81,7 +81,7 @@ bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* tot
     } else if (link == kLinkRight) {
       --j;
     } else {
-      mexPrintf("links[pt1,pt2]=%d, FAILED!!", link);
+      printBadLink(link);
       return false;
     }
   }
@@ -115,7 +115,7 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
   };
 
   if (seedCount < 1) {
-    mexPrintf("\n\tId_best=%d !!!!!!!\n", idBest);
+    printNoShiftAccepted(idBest);
   } else {
     for (std::int32_t k = 0; k < seedCount; ++k) {
       const std::int32_t seed = seedShift(k, N, seedCount);
@@ -127,7 +127,7 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
         evaluate(left < 0 ? left + N : left);
       }
     }
-    if (idBest == -1) mexPrintf("\n\tId_best=%d !!!!!!!\n", idBest);
+    if (idBest == -1) printNoShiftAccepted(idBest);
   }
 
   const std::int32_t marker = unmatchedMarker(N);

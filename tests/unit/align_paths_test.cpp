@@ -20,7 +20,7 @@
 #include "align/window_totals.h"
 #include "align/window_totals_paths.h"
 #include "dispatch/kernel_path.h"
-#include "host/standalone/standalone_host.h"
+#include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
 
 namespace {
@@ -74,9 +74,9 @@ Result run(std::size_t cells, int M, Align&& align) {
   Workspace workspace(cells);
   Result out;
   out.match.assign(M, -7);
-  beginCapture();
+  beginAlignCapture();
   out.returned = align(workspace.view(), out.match.data(), &out.total);
-  out.printed = endCapture();
+  out.printed = endAlignCapture();
   out.acc = workspace.acc;
   out.links = workspace.links;
   return out;
@@ -489,9 +489,9 @@ std::vector<double> exactTotals(const std::vector<double>& cost, int M, int N, d
       for (int i = 0; i < M; ++i)
         window[i + static_cast<std::size_t>(j) * M] =
             cost[i + static_cast<std::size_t>((x + j) % N) * M];
-    beginCapture();
+    beginAlignCapture();
     plain::warpAlign(workspace.view(), match.data(), &totals[x], window.data(), penalty, M, N);
-    endCapture();
+    endAlignCapture();
   }
   return totals;
 }

@@ -11,7 +11,7 @@
 
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
-#include "host/standalone/standalone_host.h"
+#include "tests/print_capture.h"
 
 namespace {
 
@@ -43,10 +43,10 @@ struct Tables {
 Outcome align(Tables& tables, const std::vector<double>& cost, double penalty, int M, int N) {
   Outcome out;
   out.match.assign(M, -7);
-  beginCapture();
+  beginAlignCapture();
   out.traced =
       warpAlign(tables.workspace(), out.match.data(), &out.total, cost.data(), penalty, M, N);
-  out.printed = endCapture();
+  out.printed = endAlignCapture();
   return out;
 }
 
@@ -59,10 +59,10 @@ Outcome search(const std::vector<double>& cost, double penalty, int M, int N, in
   Tables tables(cost.size());
   Outcome out;
   out.match.assign(M, -7);
-  beginCapture();
+  beginAlignCapture();
   out.traced = cyclicAlign(tables.workspace(), out.match.data(), &out.total, cost.data(), penalty,
                            M, N, seeds, span);
-  out.printed = endCapture();
+  out.printed = endAlignCapture();
   return out;
 }
 
