@@ -10,7 +10,8 @@ function [match, total, info] = ringmatch(P, Q, varargin)
 %   searched over the starting point of Q. Since the descriptors depend on
 %   the direction of travel, Q is also aligned traversed the other way, and
 %   the cheaper direction wins (the forward one among equal totals).
-%   Turning, scaling and moving either contour change nothing.
+%   Turning, scaling and moving either contour change nothing; mirroring
+%   one changes the shape (b is not d) unless Mirror is set.
 %
 %   Inputs:
 %     P   2-by-M real matrix of the M >= 3 points of the first contour, in
@@ -29,26 +30,39 @@ function [match, total, info] = ringmatch(P, Q, varargin)
 %     'BothDirections'  default true; false aligns Q only as it runs, as
 %                       RINGALIGN does (then both contours must run the same
 %                       way round).
+%     'Mirror'          default false; true also aligns the mirror image of
+%                       Q, [-Q(1,:); Q(2,:)], both ways round when
+%                       BothDirections is set, so that a shape matches its
+%                       mirror image. The cheapest of Q forward, Q reversed,
+%                       mirror forward and mirror reversed wins, the first
+%                       in that order among equal totals.
 %     'RadialBins', 'AngleBins', 'RadialRange'
 %                       CONTOURHIST's options, for both contours.
 %
 %   Outputs:
 %     match   1-by-M row: for each point of P, the point of Q matched to it,
-%             in Q's own numbering whichever direction won (RINGALIGN's
-%             match; when the reversed direction wins, the points of Q
-%             decrease along P). 4*N + 1 for an unmatched point, as in
-%             RINGALIGN, which does not occur with these descriptors.
+%             in Q's own numbering whichever direction won, mirrored or
+%             not (RINGALIGN's match; when a reversed direction wins, the
+%             points of Q decrease along P; the mirror image keeps Q's
+%             numbers). 4*N + 1 for an unmatched point, as in RINGALIGN,
+%             which does not occur with these descriptors.
 %     total   the alignment's total cost (of the winning direction).
 %     info    struct with the fields
-%               start       match(1): where the first point of P went (NaN
-%                           when unmatched);
-%               reversed    true when Q traversed the other way won;
-%               totals      [forward reversed] totals (reversed NaN when
-%                           BothDirections is false);
-%               searchSpan  the searchSpan used.
+%               start         match(1): where the first point of P went
+%                             (NaN when unmatched);
+%               reversed      true when Q (or its mirror image) traversed
+%                             the other way won;
+%               mirrored      true when the mirror image of Q won;
+%               totals        [forward reversed] totals of Q (reversed NaN
+%                             when BothDirections is false);
+%               mirrorTotals  [forward reversed] totals of the mirror image
+%                             (NaN when Mirror is false, reversed NaN when
+%                             BothDirections is false);
+%               searchSpan    the searchSpan used.
 %
 %   A call aligns M-by-N cells once per starting point of Q that the
-%   search reaches (every one by default), twice with BothDirections; see
+%   search reaches (every one by default), twice with BothDirections and
+%   twice as often again with Mirror; see
 %   the README for the time per cell. It keeps no state: safe in parfor
 %   and in parallel Octave workers.
 %
@@ -73,12 +87,8 @@ opts = parseOptions('ringmatch', matchDefaults(), varargin);
 opts = checkMatchOptions('ringmatch', opts);
 P = checkContour('ringmatch', P, 'P');
 Q = checkContour('ringmatch', Q, 'Q');
-HQreversed = [];
-if opts.BothDirections
-  HQreversed = logPolarHistogram(Q(:, end:-1:1), opts);
-end
-[match, total, info] = alignDescriptors(logPolarHistogram(P, opts), logPolarHistogram(Q, opts), ...
-                                        HQreversed, opts);
+[match, total, info] = alignDescriptors(logPolarHistogram(P, opts), candidateDescriptors(Q, opts), ...
+                                        opts);
 end
 
 %!shared outline, copyOf
@@ -126,6 +136,59 @@ end
 %! [match, ~, info] = ringmatch (P, Q, 'Cost', 'tentdiff', 'AngleBins', 8);
 %! assert (abs (match(1) - (mod (round (-0.61 * 50), 50) + 1)) <= 1);
 
+%!test
+%! % A chiral outline and a turned, resampled copy of its mirror image: found
+%! % with Mirror, not without. Each of the four forms of one copy (as it is,
+%! % reversed, mirrored, mirrored and reversed) wins as the candidate that
+%! % brings it back, at the same total, with match in that form's numbers.
+%! chiral = @(f) (1 + 0.3 * cos (6 * pi * f) + 0.25 * sin (4 * pi * f)) ...
+%!               .* [cos(2 * pi * f); sin(2 * pi * f)];
+%! flipx = @(S) [-S(1, :); S(2, :)];
+%! P = chiral ((0:99) / 100);
+%! turn = [cos(0.7), -sin(0.7); sin(0.7), cos(0.7)];
+%! Q = 1.7 * turn * chiral (mod ((0:79) / 80 + 0.37, 1)) + 5;
+%! truth = mod (round (((0:99) / 100 - 0.37) * 80), 80) + 1;
+%! [base, baseTotal] = ringmatch (P, Q, 'Mirror', true);
+%! apart = min (abs (base - truth), 80 - abs (base - truth));
+%! assert (apart(1) <= 1 && mean (apart <= 1) >= 0.9);
+%! forms = {Q, false, false, base; fliplr(Q), true, false, 81 - base;
+%!          flipx(Q), false, true, base; fliplr(flipx (Q)), true, true, 81 - base};
+%! for k = 1:4
+%!   [match, total, info] = ringmatch (P, forms{k, 1}, 'Mirror', true);
+%!   assert ([info.reversed info.mirrored], [forms{k, 2:3}]);
+%!   assert (total == baseTotal && isequal (match, forms{k, 4}) && info.start == match(1));
+%!   candidates = [info.totals info.mirrorTotals];
+%!   assert (candidates(k) == total && sum (candidates < 2 * total) == 1);
+%!   [~, without] = ringmatch (P, forms{k, 1});
+%!   assert ((k <= 2 && without == total) || (k > 2 && without > 2 * total));
+%! end
+%! % One way round: the mirror image as it runs only.
+%! [~, total, info] = ringmatch (P, flipx (Q), 'Mirror', true, 'BothDirections', false);
+%! assert (info.mirrored && total == baseTotal && isnan (info.totals(2)) ...
+%!         && isnan (info.mirrorTotals(2)) && info.totals(1) > 2 * total);
+%! % Off by default.
+%! [~, ~, info] = ringmatch (P, Q);
+%! assert (! info.mirrored && all (isnan (info.mirrorTotals)));
+
+%!test
+%! % Equal totals go to the first of forward, reversed, mirror forward,
+%! % mirror reversed. S is exactly symmetric about the y axis, so its mirror
+%! % image is S traversed the other way; B runs along a path and back, so it
+%! % is its own reversal.
+%! flipx = @(S) [-S(1, :); S(2, :)];
+%! t = pi / 2 + 2 * pi * (1:19) / 40;
+%! r = 1 + 0.3 * cos (2 * t) + 0.2 * sin (t);
+%! S = [0, r .* cos(t), 0, -fliplr(r .* cos(t)); 1.2, r .* sin(t), -0.7, fliplr(r .* sin(t))];
+%! path = cumsum ([0 1 0.5 -0.3 0.8 0.2 -0.9 0.4 0.7 -0.2; 0 0.2 0.9 0.6 -0.4 0.8 0.3 -0.6 0.5 0.9], 2);
+%! B = [path, path(:, end - 1:-1:2)];
+%! cases = {S, S, [0 1 1 0], false, false; S, fliplr(S), [1 0 0 1], true, false;
+%!          B, flipx(B), [1 1 0 0], false, true};
+%! for k = 1:rows (cases)
+%!   [~, total, info] = ringmatch (cases{k, 1}, cases{k, 2}, 'Mirror', true);
+%!   assert (([info.totals info.mirrorTotals] == 0) == logical (! cases{k, 3}));
+%!   assert (total == 0 && info.reversed == cases{k, 4} && info.mirrored == cases{k, 5});
+%! end
+
 %!error <P must be a 2-by-n> ringmatch (ones (3, 4), rand (2, 5))
 %!error id=ringmatch:invalidContour ringmatch (rand (2, 5), [rand(2, 4), [NaN; 1]])
 %!error id=ringmatch:tooFewPoints ringmatch (rand (2, 5), rand (2, 2))
@@ -133,4 +196,5 @@ end
 %!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Cost', 'l2')
 %!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'SeedCount', 0)
 %!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'BothDirections', 2)
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Mirror', [true true])
 %!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'AngleBins', -1)

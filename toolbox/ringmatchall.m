@@ -5,7 +5,7 @@ function [T, info] = ringmatchall(shapes, varargin)
 %
 %   Matches every contour of shapes with every other, as RINGMATCH does,
 %   and returns the K-by-K matrix of totals. The descriptors of each
-%   contour (both directions) are computed once. The pairs run in parallel
+%   contour (both directions, and its mirror image's) are computed once. The pairs run in parallel
 %   where an engine is there: in MATLAB, parfor on the open pool (Parallel
 %   Computing Toolbox; MATLAB Parallel Server carries the same code to a
 %   cluster); in GNU Octave, parcellfun of the parallel package when it is
@@ -19,8 +19,8 @@ function [T, info] = ringmatchall(shapes, varargin)
 %              of n >= 3 points, as RINGMATCH takes them; n may differ.
 %
 %   Options (names in any case): RINGMATCH's options ('Penalty',
-%   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'RadialBins',
-%   'AngleBins', 'RadialRange'), and
+%   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'Mirror',
+%   'RadialBins', 'AngleBins', 'RadialRange'), and
 %     'Workers'    number of parallel workers; 1 runs the plain loop. The
 %                  default is, in Octave, nproc() when the parallel package
 %                  is installed and 1 otherwise; in MATLAB, the size of the
@@ -45,8 +45,10 @@ function [T, info] = ringmatchall(shapes, varargin)
 %     info   struct with the fields
 %              start     K-by-K: the point of shapes{j} matched with the
 %                        first point of shapes{i} (NaN when unmatched);
-%              reversed  K-by-K logical: shapes{j} won traversed the other
-%                        way;
+%              reversed  K-by-K logical: shapes{j} (or its mirror image)
+%                        won traversed the other way;
+%              mirrored  K-by-K logical: the mirror image of shapes{j} won
+%                        (only with Mirror);
 %              workers   the number of workers used;
 %              engine    'parfor', 'parcellfun' or 'serial'.
 %
@@ -82,7 +84,7 @@ function [T, info] = ringmatchall(shapes, varargin)
 if isstruct(shapes) && isfield(shapes, 'ringmatchallRow')
   % The call parallel Octave workers make: parcellfun runs them in new
   % sessions, which reach only the functions on the path, not this file's.
-  T = matchRow(varargin{1}, shapes.H, shapes.Hreversed, shapes.opts);
+  T = matchRow(varargin{1}, shapes.candidates, shapes.opts);
   return;
 end
 defaults = matchDefaults();
@@ -113,14 +115,10 @@ if ~iscell(shapes)
 end
 
 K = numel(shapes);
-H = cell(1, K);
-Hreversed = cell(1, K);
+candidates = cell(1, K);
 for k = 1:K
   S = checkContour('ringmatchall', shapes{k}, sprintf('shapes{%d}', k));
-  H{k} = logPolarHistogram(S, opts);
-  if opts.BothDirections
-    Hreversed{k} = logPolarHistogram(S(:, end:-1:1), opts);
-  end
+  candidates{k} = candidateDescriptors(S, opts);
 end
 [engine, workers] = chooseEngine(requested, K);
 
@@ -138,7 +136,7 @@ lastShown = 0;
 shown = false;
 while done < K
   next = done + 1:min(K, done + batch);
-  results(next) = matchRows(engine, workers, next, H, Hreversed, opts);
+  results(next) = matchRows(engine, workers, next, candidates, opts);
   done = next(end);
   if progress > 0
     elapsed = toc(started);
@@ -163,42 +161,46 @@ end
 T = zeros(K, K);
 start = zeros(K, K);
 reversed = false(K, K);
+mirrored = false(K, K);
 for i = 1:K
   T(i, :) = results{i}(1, :);
   start(i, :) = results{i}(2, :);
   reversed(i, :) = results{i}(3, :) ~= 0;
+  mirrored(i, :) = results{i}(4, :) ~= 0;
 end
-info = struct('start', start, 'reversed', reversed, 'workers', workers, 'engine', engine);
+info = struct('start', start, 'reversed', reversed, 'mirrored', mirrored, 'workers', workers, ...
+              'engine', engine);
 end
 
-function results = matchRows(engine, workers, wanted, H, Hreversed, opts)
-% The rows given, each a 3-by-K matrix of totals, starts and directions.
+function results = matchRows(engine, workers, wanted, candidates, opts)
+% The rows given, each a 4-by-K matrix of totals, starts, directions and
+% mirror flags.
 results = cell(1, numel(wanted));
 switch engine
   case 'parcellfun'
     % Each call sends the descriptors to every worker once.
-    job = struct('ringmatchallRow', true, 'H', {H}, 'Hreversed', {Hreversed}, 'opts', opts);
+    job = struct('ringmatchallRow', true, 'candidates', {candidates}, 'opts', opts);
     results = parcellfun(workers, @(i) ringmatchall(job, i), num2cell(wanted), ...
                          'UniformOutput', false, 'VerboseLevel', 0);
   case 'parfor'
     parfor (r = 1:numel(wanted), workers)
-      results{r} = matchRow(wanted(r), H, Hreversed, opts);
+      results{r} = matchRow(wanted(r), candidates, opts);
     end
   otherwise
     for r = 1:numel(wanted)
-      results{r} = matchRow(wanted(r), H, Hreversed, opts);
+      results{r} = matchRow(wanted(r), candidates, opts);
     end
 end
 end
 
-function row = matchRow(i, H, Hreversed, opts)
+function row = matchRow(i, candidates, opts)
 % Contour i matched with every contour: one pair at a time, each on its
 % own, so that the result does not depend on where it runs.
-K = numel(H);
-row = zeros(3, K);
+K = numel(candidates);
+row = zeros(4, K);
 for j = 1:K
-  [~, total, pair] = alignDescriptors(H{i}, H{j}, Hreversed{j}, opts);
-  row(:, j) = [total; pair.start; pair.reversed];
+  [~, total, pair] = alignDescriptors(candidates{i}{1}, candidates{j}, opts);
+  row(:, j) = [total; pair.start; pair.reversed; pair.mirrored];
 end
 end
 
@@ -300,6 +302,20 @@ end
 %! assert (T(3, 4) == total && info.start(3, 4) == pair.start && info.reversed(3, 4));
 %! [T1, info1] = ringmatchall (shapes, 'Workers', 1, 'BothDirections', false, 'Progress', false);
 %! assert (T1(3, 4) > 2 * T(3, 4) && ! any (info1.reversed(:)));
+
+%!test
+%! % With Mirror every pair is ringmatch's with Mirror, and a mirrored copy
+%! % is found as such.
+%! library = [shapes(1:2), {[-shapes{2}(1, :); shapes{2}(2, :)]}];
+%! [T, info] = ringmatchall (library, 'Workers', 1, 'Mirror', true);
+%! for i = 1:3
+%!   for j = 1:3
+%!     [~, total, pair] = ringmatch (library{i}, library{j}, 'Mirror', true);
+%!     assert (T(i, j) == total && info.start(i, j) == pair.start);
+%!     assert (info.reversed(i, j) == pair.reversed && info.mirrored(i, j) == pair.mirrored);
+%!   end
+%! end
+%! assert (info.mirrored, logical ([0 0 1; 0 0 1; 1 1 0]));
 
 %!test
 %! % An empty library, and a library of one.

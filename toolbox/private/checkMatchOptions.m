@@ -18,6 +18,7 @@ if ~ischar(cost) || ~any(strcmpi(cost, {'absdiff', 'tentdiff'}))
 end
 opts.Cost = lower(cost);
 opts.BothDirections = checkFlag(caller, 'BothDirections', opts.BothDirections);
+opts.Mirror = checkFlag(caller, 'Mirror', opts.Mirror);
 opts = checkDescriptorOptions(caller, opts);
 end
 
