@@ -88,7 +88,7 @@ double windowTotalOfShiftOn(const DoubledRows& rows, double penalty, bool neverN
 // reach kAbortTotal: no path has more than M + N - 1 cells, each adding at
 // most the largest cost and the penalty. The bound 4e7 and the limits on M,
 // M + N and M * N leave room for the rounding of the sums and of the lower
-// bounds (docs/performance.md).
+// bounds (docs/design/search_pruning.md).
 bool searchMayPrune(const DoubledRows& rows, double penalty, bool neverNaN) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;

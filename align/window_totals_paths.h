@@ -10,7 +10,7 @@
 // puts the likely cheapest first, and prepares the pruning; the kernel takes
 // the groups in the order given, as many at once as it likes.
 //
-// Exact pruning (docs/performance.md, "Exact pruning"): when
+// Exact pruning (docs/design/search_pruning.md): when
 // pruning->laterRows is not null, a kernel may stop a group after any row i
 // of its windows at which laneMayStop(*pruning, i, rowMin) holds for every
 // lane, rowMin being the smallest accumulated cost of the lane's row i. Such
@@ -107,7 +107,7 @@ static inline std::int32_t ringSweepStart(const double* leave, std::int32_t N) {
 }
 
 // A least ring cost-to-go as laterRows holds it: scaled down by 2^-20, which
-// covers the rounding of its sums (docs/performance.md), and 0 where that
+// covers the rounding of its sums (docs/design/search_pruning.md), and 0 where that
 // would be below 2^-1000.
 static inline double ringBoundScaled(double leastCost) {
   const double scaled = leastCost * (1.0 - 0x1p-20);

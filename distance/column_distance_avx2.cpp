@@ -47,7 +47,7 @@ static_assert(kLanes == kBlockColumnsA, "one lane per column of A in a block");
 // Elements whose differences tentdiff may divide through the reciprocal: 0 and
 // the magnitudes in [kTameLow, kTameHigh]. A nonzero difference of two of them
 // is at least 2^-852 (both are multiples of 2^-852) and at most 2^1023, finite.
-// The reciprocal is exact from 2^-991 up (docs/performance.md); from 2^-852 up
+// The reciprocal is exact from 2^-991 up (docs/design/tent_quotient.md); from 2^-852 up
 // every value it forms is 0 or normal, so no flush-to-zero mode can touch it.
 constexpr double kTameLow = kTentReciprocalLow;
 constexpr double kTameHigh = kTentReciprocalHigh;

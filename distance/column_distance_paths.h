@@ -37,7 +37,7 @@ constexpr double kTentReciprocalLow = 0x1p-800;
 constexpr double kTentReciprocalHigh = 0x1p1022;
 
 // The least nonzero x for which the quotient without the divider is proven
-// (docs/performance.md).
+// (docs/design/tent_quotient.md).
 constexpr double kTentQuotientLowest = 0x1p-991;
 
 // q[t] = x[t] / w[t] as the AVX2 tentdiff path computes it without the divider

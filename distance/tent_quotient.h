@@ -4,7 +4,7 @@
 // with r = RN(1 / w), q0 = RN(x * r), e = x - q0 * w (exact, one FMA) and
 // q = RN(e * r + q0) (one FMA), q is RN(x / w), the quotient the division
 // gives, for x = 0 and for 2^-991 <= x <= DBL_MAX with an integer weight
-// 1 <= w <= 2^30. docs/performance.md has the proof. For AVX2 + FMA
+// 1 <= w <= 2^30. docs/design/tent_quotient.md has the proof. For AVX2 + FMA
 // translation units only.
 
 #include <immintrin.h>

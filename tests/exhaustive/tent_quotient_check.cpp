@@ -5,7 +5,7 @@
 //   tent_quotient_check [count] [threads] [seed]
 //
 // Every x lies in the range the kernel gives the reciprocal, [2^-991, DBL_MAX]
-// (docs/performance.md). Four kinds of quotient take turns:
+// (docs/design/tent_quotient.md). Four kinds of quotient take turns:
 //   0: x uniform in its bits (every binade alike), weight 1 .. 1024;
 //   1: the same, weight 1 .. 2^30;
 //   2: x / w next to the midpoint between two doubles, weight 1 .. 1024;
