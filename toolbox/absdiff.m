@@ -18,6 +18,9 @@ function varargout = absdiff(varargin)
 %         an empty nA-by-nB D; d = 0 gives zeros. A NaN, or infinities of
 %         the same sign at the same element, give NaN; any other infinite
 %         difference gives Inf.
+%         A NaN element is the pair's first NaN difference A(k, i) - B(k, j),
+%         sign and payload as the CPU's subtraction gives them, on every
+%         path and with every compiler.
 %
 %   Nothing is printed. The module keeps no state and starts no threads,
 %   so it is safe in parfor and in parallel Octave workers; a call cannot

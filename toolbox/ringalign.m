@@ -41,14 +41,16 @@ function varargout = ringalign(varargin)
 %   is then skipped), or when the search accepted no shift (no seeds, or no
 %   window total below 4000*N); then every row holds 4*N + 1. NaN costs or a
 %   NaN penalty are compared as they are (a comparison with NaN is false);
-%   the call always returns.
+%   the call always returns. A NaN total is NaN, but which NaN (its sign
+%   bit) is not fixed.
 %
 %   Seeds and shifts: shift x (0 <= x < N) aligns cost read from its column
 %   x + 1, so that column j of the window is column mod(x + j - 1, N) + 1 of
 %   cost: the second sequence starts at its point x + 1, and a larger shift
 %   starts it further along. Seed k (k = 0 ... seedCount - 1) is shift k*N/seedCount rounded
 %   half up (trunc(k*N/seedCount + 0.5)), from shift 0: N = 10 with 4 seeds
-%   gives 0, 3, 5, 8. Each seed s is followed by s + 1, s - 1, s + 2, s - 2,
+%   gives 0, 3, 5, 8 (2.5 goes to 3, 7.5 to 8); the seeds come in ascending
+%   order. Each seed s is followed by s + 1, s - 1, s + 2, s - 2,
 %   ..., s + (searchSpan - 1), s - (searchSpan - 1), wrapped round N. A pair
 %   covers at most min(N, seedCount*(2*searchSpan - 1)) distinct shifts, and
 %   every shift when searchSpan >= 1 + ceil((ceil(N/seedCount) - 1)/2) (8
@@ -64,7 +66,10 @@ function varargout = ringalign(varargin)
 %   down = (acc(i-1, j) + cost(i, j)) + penalty and right = (penalty +
 %   cost(i, j)) + acc(i, j-1), each addition rounded to double in that
 %   grouping. The diagonal step wins unless it is greater than down or
-%   right; then down wins unless it is greater than right. Between shifts a
+%   right; then down wins unless it is greater than right: the diagonal wins
+%   every tie, and down wins a tie with right. The two penalised candidates
+%   are grouped differently on purpose: with equal predecessors they can
+%   differ in the last bit. Between shifts a
 %   strictly lower total replaces the best, so among equal totals the shift
 %   evaluated first (in the order above) wins.
 %
@@ -78,10 +83,16 @@ function varargout = ringalign(varargin)
 %     [match, total] = ringalign(cost / 5000, 0.1 / 5000, 8, 4)  % matched
 %   The direct path (seedCount and searchSpan 1) has no such bound.
 %
-%   Time: a search aligns M*N cells once per distinct shift it visits, plus
-%   the accepted one again; on a current x86-64 core that is about 0.3 to
-%   0.5 ns per cell and shift (an every-shift search of 100-by-100 takes
-%   about 0.3 ms, of 1000-by-1000 about 0.3 s). A call cannot be
+%   Time: a search aligns M*N cells once per distinct shift it visits,
+%   however often the seeds' neighbourhoods visit it (the messages still
+%   come once per visit, in order), plus the accepted one again for its
+%   backtrace; on a current x86-64 core that is about 0.3 to 0.5 ns per cell
+%   and shift (an every-shift search of 100-by-100 takes about 0.3 ms, of
+%   1000-by-1000 about 0.3 s), and the direct path about 1.2 to 2.5 ns per
+%   cell. When every cost and the penalty are >= 0 and neighbouring costs
+%   are alike (as those of shape descriptors are), windows proven dearer
+%   than one already aligned stop early, without changing any result. A
+%   call cannot be
 %   interrupted with Ctrl-C; it returns when it is done. The modules keep
 %   no state between calls and start no threads: they are safe in parfor
 %   and in parallel Octave workers.

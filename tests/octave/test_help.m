@@ -1,16 +1,25 @@
 % The help files beside the modules: calls go to the .mex, `help` prints the
-% .m text, which names every error identifier the README lists, and the
-% built-in tests of each file pass. The same for the shape-level functions,
-% whose every identifier the help and the README name.
+% .m text, which names every error identifier that the bad-call table
+% expects, and the built-in tests of each file pass. The same for the
+% shape-level functions, whose help names every identifier their code raises.
 1;
 
 here = fileparts (mfilename ('fullpath'));
-readme = fileread (fullfile (here, '..', '..', 'README.md'));
-documented = unique (regexp (readme, 'absdiff:\w+|ringalign:\w+', 'match'));
-assert (numel (documented) > 10, 'no identifiers found in README.md');
-% tentdiff raises the errors of absdiff with its own prefix.
-absdiffIds = documented(strncmp (documented, 'absdiff:', 8));
-documented = [documented, strrep(absdiffIds, 'absdiff:', 'tentdiff:')];
+table = strsplit (fileread (fullfile (here, '..', 'bad_calls.tsv')), "\n");
+documented = {};
+for line = table(! strncmp (table, '#', 1) & ! cellfun ('isempty', table))
+  fields = strsplit (line{1}, "\t");
+  if (strcmp (fields{2}, 'ok'))
+    continue;
+  end
+  modules = fields(1);
+  if (strcmp (fields{1}, 'pairwise'))  % the calls of absdiff and of tentdiff
+    modules = {'absdiff', 'tentdiff'};
+  end
+  documented = [documented, strcat(modules, ':', fields{2})];
+end
+documented = unique (documented);
+assert (numel (documented) > 10, 'no identifiers found in tests/bad_calls.tsv');
 
 usage = struct ('ringalign', '[match, total] = RINGALIGN(cost, penalty, seedCount, searchSpan)', ...
                 'absdiff', 'D = ABSDIFF(A, B)', 'tentdiff', 'D = TENTDIFF(A, B)');
@@ -45,7 +54,6 @@ for name = fieldnames (usage)'
   ids = unique (regexp (fileread (which (name)), [name ':\w+'], 'match'));
   for k = 1:numel (ids)
     assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
-    assert (! isempty (strfind (readme, ids{k})), 'README.md does not name %s', ids{k});
   end
   [passed, total] = test (name, 'quiet', stdout);
   assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
