@@ -51,7 +51,12 @@ if ~isempty(workers)
   options = {'Workers', workers};
 end
 started = tic;
+% The library mixes point counts on purpose. Over 48 to 80 points the
+% ranking per point below does as well as resampling every contour to one
+% count first, which wider ranges need; hence no warning about it here.
+mixedCounts = warning('off', 'ringmatchall:mixedPointCounts');
 [T, info] = ringmatchall(shapes, options{:});
+warning(mixedCounts);
 fprintf('ringmatchall: %d pairs in %.1f s (%s, %d worker%s).\n', K * K, toc(started), ...
         info.engine, info.workers, plural(info.workers));
 

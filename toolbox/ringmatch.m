@@ -60,6 +60,17 @@ function [match, total, info] = ringmatch(P, Q, varargin)
 %                             BothDirections is false);
 %               searchSpan    the searchSpan used.
 %
+%   Totals grow with the numbers of points: an alignment's path holds at
+%   least max(M, N) cells and |M - N| penalised steps, and a contour's
+%   descriptors change with how densely it is sampled. On the shapes of
+%   the retrieval example (medians over 10 classes), a contour of 100
+%   points scores 9 against itself sampled elsewhere at 100 points, 13 at
+%   80, 18 at 150 and 45 at 300 points, where another shape of its class
+%   at 100 points scores 26. So a total says how alike two shapes are only
+%   beside totals of pairs of the same counts; to compare contours of
+%   other counts, resample both to one count first (RESAMPLECONTOUR),
+%   which brings the copy back to 9 to 12 whatever its count.
+%
 %   A call aligns M-by-N cells once per starting point of Q that the
 %   search reaches (every one by default), twice with BothDirections and
 %   twice as often again with Mirror; see
@@ -81,7 +92,8 @@ function [match, total, info] = ringmatch(P, Q, varargin)
 %     [info.start info.reversed]
 %     % [40 1]: P(1) is Q(40), found with Q traversed the other way
 %
-%   See also RINGMATCHALL, CONTOURHIST, RINGALIGN, ABSDIFF, TENTDIFF.
+%   See also RINGMATCHALL, CONTOURHIST, RESAMPLECONTOUR, RINGALIGN, ABSDIFF,
+%   TENTDIFF.
 
 opts = parseOptions('ringmatch', matchDefaults(), varargin);
 opts = checkMatchOptions('ringmatch', opts);

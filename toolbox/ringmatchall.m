@@ -41,7 +41,12 @@ function [T, info] = ringmatchall(shapes, varargin)
 %     T      K-by-K double: T(i, j) is the total of
 %            RINGMATCH(shapes{i}, shapes{j}, ...); the diagonal holds each
 %            contour matched with itself (0). T is not symmetric: the rows
-%            of the alignment are the points of shapes{i}.
+%            of the alignment are the points of shapes{i}. Totals grow with
+%            the point counts (see RINGMATCH), so the totals of a library
+%            rank its shapes fairly only when every contour has the same
+%            number of points: resample them to one count first
+%            (RESAMPLECONTOUR). A library of mixed counts gives the
+%            warning ringmatchall:mixedPointCounts.
 %     info   struct with the fields
 %              start     K-by-K: the point of shapes{j} matched with the
 %                        first point of shapes{i} (NaN when unmatched);
@@ -66,8 +71,12 @@ function [T, info] = ringmatchall(shapes, varargin)
 %                                  points.
 %     ringmatchall:invalidOption   an unknown option name, a name without a
 %                                  value, or a value out of its range.
-%   Warning ringmatchall:noParallelEngine: more than one worker asked for
-%   where no engine is installed; the pairs then run serially.
+%   Warnings (identifier: given when):
+%     ringmatchall:noParallelEngine  more than one worker asked for where
+%                                    no engine is installed; the pairs
+%                                    then run serially.
+%     ringmatchall:mixedPointCounts  the contours do not all have the same
+%                                    number of points.
 %
 %   Example:
 %     t = 2*pi*(0:49)/50;
@@ -79,7 +88,7 @@ function [T, info] = ringmatchall(shapes, varargin)
 %     nearest'
 %     % [4 3 2 1]: each star finds the other star, each circle the other one
 %
-%   See also RINGMATCH, CONTOURHIST, RINGALIGN.
+%   See also RINGMATCH, CONTOURHIST, RESAMPLECONTOUR, RINGALIGN.
 
 if isstruct(shapes) && isfield(shapes, 'ringmatchallRow')
   % The call parallel Octave workers make: parcellfun runs them in new
@@ -120,6 +129,7 @@ for k = 1:K
   S = checkContour('ringmatchall', shapes{k}, sprintf('shapes{%d}', k));
   candidates{k} = candidateDescriptors(S, opts);
 end
+warnMixedCounts('ringmatchall', shapes);
 [engine, workers] = chooseEngine(requested, K);
 
 % Rows of T in batches, so that progress can be shown between them: the
@@ -293,6 +303,7 @@ end
 %!test
 %! % Each contour's nearest other is its copy; the table is ringmatch's, and
 %! % the reversed star is found as such.
+%! warning ('off', 'ringmatchall:mixedPointCounts', 'local');
 %! [T, info] = ringmatchall (shapes, 'Workers', 1);
 %! assert (isequal (size (T), [6 6]) && strcmp (info.engine, 'serial') && info.workers == 1);
 %! assert (all (diag (T) == 0) && all (diag (info.start) == 1));
@@ -306,6 +317,7 @@ end
 %!test
 %! % With Mirror every pair is ringmatch's with Mirror, and a mirrored copy
 %! % is found as such.
+%! warning ('off', 'ringmatchall:mixedPointCounts', 'local');
 %! library = [shapes(1:2), {[-shapes{2}(1, :); shapes{2}(2, :)]}];
 %! [T, info] = ringmatchall (library, 'Workers', 1, 'Mirror', true);
 %! for i = 1:3
@@ -321,6 +333,15 @@ end
 %! % An empty library, and a library of one.
 %! assert (size (ringmatchall ({}, 'Workers', 1)), [0 0]);
 %! assert (ringmatchall ({[0 1 0; 0 0 1]}, 'Workers', 1), 0);
+
+%!test
+%! % Mixed point counts warn once the contours are checked; one count does
+%! % not.
+%! lastwarn ('');
+%! ringmatchall ({[0 1 0; 0 0 1], 2 * [0 1 0; 0 0 1]}, 'Workers', 1);
+%! assert (isempty (lastwarn ()));
+%!warning <from 3 to 4 points> ringmatchall ({[0 1 0; 0 0 1], [0 1 1 0; 0 0 1 1]}, 'Workers', 1);
+%!warning id=ringmatchall:mixedPointCounts ringmatchall ({rand(2, 4), rand(2, 3), rand(2, 4)}, 'Workers', 1);
 
 %!error id=ringmatchall:invalidShapes ringmatchall (rand (2, 5))
 %!error <shapes\{2\}> ringmatchall ({rand(2, 5), rand(3, 5)})

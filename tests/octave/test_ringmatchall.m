@@ -29,6 +29,8 @@ if underValgrind
   count = 8;
 end
 shapes = library (count, 40);
+% The library mixes point counts on purpose; its warning is not under test.
+mixedCounts = warning ('off', 'ringmatchall:mixedPointCounts');
 [T, info] = ringmatchall (shapes, 'Workers', 1);
 assert (strcmp (info.engine, 'serial'));
 if underValgrind
@@ -56,4 +58,5 @@ for k = 1:numel (lines) - 1
 end
 assert (! isempty (regexp (lines{end}, sprintf ('^ringmatchall: %d pairs in \\d+:\\d\\d$', count ^ 2), ...
         'once')), 'last line: %s', lines{end});
+warning (mixedCounts);
 disp ('test_ringmatchall: all passed');
