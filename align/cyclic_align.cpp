@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -118,17 +119,33 @@ CostSigns copyDoubledRows(const double* cost, std::int32_t M, std::int32_t N, do
 bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                  const double* cost, double penalty, std::int32_t M, std::int32_t N,
                  std::int32_t seedCount, std::int32_t searchSpan) {
+  return searchShifts(workspace, match, total, cost, penalty, M, N, seedCount, searchSpan,
+                      SearchSettings{});
+}
+
+bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* total,
+                  const double* cost, double penalty, std::int32_t M, std::int32_t N,
+                  std::int32_t seedCount, std::int32_t searchSpan, const SearchSettings& settings) {
   const KernelPath path = selectKernelPath();
   std::int32_t idBest = -1;
   *total = searchBound(N);
   seedCount = std::min(seedCount, N);
   searchSpan = static_cast<std::int32_t>(
       std::min<std::int64_t>(searchSpan, static_cast<std::int64_t>(N) + 1));
+  const std::int32_t marker = unmatchedMarker(N);
+  // With a bound the caller may not want the result: then nothing is printed,
+  // so the acceptance is decided before the messages.
+  const bool mayDecline = settings.outsideBound < std::numeric_limits<double>::infinity();
+  const auto decline = [&] {
+    std::fill(match, match + M, marker);
+    return false;
+  };
 
   // The shift whose window the workspace tables hold once the totals are
   // known, -1 for none.
   std::int32_t tablesShift = -1;
   if (seedCount < 1) {
+    if (mayDecline && *total > settings.outsideBound) return decline();
     printNoShiftAccepted(idBest);
   } else {
     // Every shift is aligned once, however often the order visits it: a
@@ -163,7 +180,8 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
       // As noCandidateCanBeNaN() decides.
       const bool neverNaN =
           (!signs.notAtLeastZero && penalty >= 0.0) || (!signs.notAtMostZero && penalty <= 0.0);
-      windowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN, needed, totals,
+      windowTotals(path, DoubledRows{doubled.get(), M, N}, penalty, neverNaN,
+                   WindowPruning{settings.mayPrune, settings.outsideBound}, needed, totals,
                    workspace.acc + N, cells - static_cast<std::size_t>(N), workspace.links + N,
                    cells - static_cast<std::size_t>(N));
     }
@@ -171,20 +189,26 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
     // The messages and the acceptance in evaluation order, as if every
     // evaluation had been aligned: strict-less acceptance, so of equal totals
     // the first evaluated wins.
-    forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) {
-      const double windowTotal = distinctShifts == 1 ? onlyTotal : totals[x];
-      if (windowTotal >= kAbortTotal) {
-        printAbort(windowTotal);
-      }
-      if (windowTotal < *total) {
-        *total = windowTotal;
-        idBest = x;
-      }
-    });
+    const auto replay = [&](bool print) {
+      idBest = -1;
+      *total = searchBound(N);
+      forEachEvaluation(N, seedCount, searchSpan, [&](std::int32_t x) {
+        const double windowTotal = distinctShifts == 1 ? onlyTotal : totals[x];
+        if (print && windowTotal >= kAbortTotal) printAbort(windowTotal);
+        if (windowTotal < *total) {
+          *total = windowTotal;
+          idBest = x;
+        }
+      });
+    };
+    if (mayDecline) {
+      replay(false);
+      if (*total > settings.outsideBound) return decline();
+    }
+    replay(true);
     if (idBest == -1) printNoShiftAccepted(idBest);
   }
 
-  const std::int32_t marker = unmatchedMarker(N);
   std::fill(match, match + M, marker);
   if (idBest == -1) return true;
 

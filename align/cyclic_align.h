@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "align/align_types.h"
 
@@ -21,9 +22,34 @@ constexpr std::int32_t kBoundPerColumn = 4000;
 // cost (on large pages where offered; throws std::bad_alloc when it cannot
 // have it) when the order visits more than one shift, and uses the workspace
 // tables as scratch until then. Always returns true.
+// Equal to searchShifts(..., SearchSettings{}).
 bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                  const double* cost, double penalty, std::int32_t M, std::int32_t N,
                  std::int32_t seedCount, std::int32_t searchSpan);
+
+// How a search may spare work that cannot change what its caller wants.
+struct SearchSettings {
+  // A window whose total is certainly above this need not be finished (the
+  // caller does not want it). +Inf (or NaN): none. Windows whose total equals
+  // it are always finished exactly (ties matter). A finite bound also has the
+  // search try pruning whatever the costs look like (see windowTotals).
+  double outsideBound = std::numeric_limits<double>::infinity();
+  // false: no window is stopped early, whatever the costs (tests compare both
+  // ways).
+  bool mayPrune = true;
+};
+
+// cyclicAlign with settings. Returns true when match and *total are exactly
+// what cyclicAlign gives, having printed exactly what it prints; always so
+// when that total is <= settings.outsideBound. Returns false only when that
+// total is > settings.outsideBound: *total is then some value above
+// outsideBound and at most that total, every row of match holds the
+// unmatched marker, and nothing has been printed. Windows are stopped early
+// only where the costs allow it exactly (docs/design/search_pruning.md, and
+// docs/design/search_outside_bound.md for the outside bound).
+bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* total,
+                  const double* cost, double penalty, std::int32_t M, std::int32_t N,
+                  std::int32_t seedCount, std::int32_t searchSpan, const SearchSettings& settings);
 
 // The k-th of seedCount evenly spaced seeds over N shifts: k*N/seedCount to the
 // nearest integer, a half going up. Requires 1 <= seedCount <= N, 0 <= k < seedCount.

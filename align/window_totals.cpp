@@ -163,10 +163,7 @@ namespace {
 constexpr double kIndependentCosts = 1.15;
 constexpr std::int32_t kStructureRowStep = 8;
 
-bool gPruningWhateverTheCosts = false;
-
 bool costsHaveStructure(const DoubledRows& rows) {
-  if (gPruningWhateverTheCosts) return true;
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
@@ -412,15 +409,18 @@ bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty) 
 }
 
 std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
-                          const std::int32_t* needed, double* totals, double* scratch,
-                          std::size_t scratchDoubles, std::int32_t* boundScratch,
+                          const WindowPruning& allowed, const std::int32_t* needed, double* totals,
+                          double* scratch, std::size_t scratchDoubles, std::int32_t* boundScratch,
                           std::size_t boundInts) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   std::vector<double> laterRows(static_cast<std::size_t>(M));
   TotalsPruning pruning{nullptr, 0.0, needed};
   std::vector<double> guess(static_cast<std::size_t>(N), 0.0);
-  if (searchMayPrune(rows, penalty, neverNaN) && costsHaveStructure(rows)) {
+  // A caller's bound makes pruning pay whatever the costs' structure.
+  const bool outsideBound = allowed.outsideBound < std::numeric_limits<double>::infinity();
+  if (allowed.mayPrune && searchMayPrune(rows, penalty, neverNaN) &&
+      (outsideBound || costsHaveStructure(rows))) {
     // guess[x]: the ring's least cost from (0, x), where every path of the
     // window of shift x starts; a lower bound, and a guess of which windows
     // are cheap.
@@ -478,6 +478,8 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
 #endif
     double bound = banded[0];
     for (int k = 1; k < kBandedGuesses; ++k) bound = banded[k] < bound ? banded[k] : bound;
+    // No wanted window lies above the caller's bound either.
+    if (allowed.outsideBound < bound) bound = allowed.outsideBound;
     pruning = TotalsPruning{laterRows.data(), pruningThreshold(bound), needed, cellBounds};
   }
 
@@ -548,5 +550,3 @@ std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penal
   for (std::int32_t x = 0; x < N; ++x) stoppedWindows += needed[x] && !exact[x];
   return stoppedWindows;
 }
-
-void tryPruningWhateverTheCosts(bool always) { gPruningWhateverTheCosts = always; }

@@ -28,21 +28,29 @@ struct DoubledRows {
 // cheaper form.
 bool noCandidateCanBeNaN(const double* cost, std::size_t cells, double penalty);
 
+// What the caller allows windowTotals to stop early (the search's settings).
+struct WindowPruning {
+  // false: every window is computed to its end.
+  bool mayPrune;
+  // A window whose total is certainly above this may stop too (+Inf or NaN:
+  // none); a window whose total equals it never stops.
+  double outsideBound;
+};
+
 // The totals of the shifts x with needed[x] != 0, into totals[x]. scratch
 // holds scratchDoubles doubles for the rolling rows, boundScratch (may be
 // null) boundInts integers for the pruning's bounds. neverNaN as
-// noCandidateCanBeNaN() says. When every cost and the penalty are >= 0 and no
-// total can reach kAbortTotal, a window proven costlier than another may stop
-// early; its totals[x] is then a lower bound of its total that still lies
-// above the exact total of another window and below kAbortTotal, so the
-// search accepts and prints exactly what it would with the true total.
-// Returns the number of windows stopped early.
+// noCandidateCanBeNaN() says. When allowed.mayPrune, every cost and the
+// penalty are >= 0 and no total can reach kAbortTotal, a window proven
+// costlier than another, or than allowed.outsideBound, may stop early; its
+// totals[x] is then a lower bound of its total that still lies above the
+// exact total of another window or above the outside bound, and below
+// kAbortTotal, so the search accepts and prints exactly what it would with
+// the true total where that total is wanted (docs/design/search_pruning.md,
+// docs/design/search_outside_bound.md). Pruning is tried where the costs have
+// structure (it pays there) or an outside bound is given. Returns the number
+// of windows stopped early.
 std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penalty, bool neverNaN,
-                          const std::int32_t* needed, double* totals, double* scratch,
-                          std::size_t scratchDoubles, std::int32_t* boundScratch,
+                          const WindowPruning& allowed, const std::int32_t* needed, double* totals,
+                          double* scratch, std::size_t scratchDoubles, std::int32_t* boundScratch,
                           std::size_t boundInts);
-
-// For tests: with true, a search whose costs allow pruning tries it whatever
-// their structure (costsHaveStructure decides only speed, so both sides of it
-// must give the same results); false restores the default.
-void tryPruningWhateverTheCosts(bool always);

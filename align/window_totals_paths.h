@@ -245,9 +245,10 @@ static inline bool laneMayStop(const TotalsPruning& pruning, std::int32_t row, d
 }
 
 // The threshold above which a lower bound proves a window's total greater
-// than exactTotal, a total computed exactly (or a bound at or above one):
-// a relative margin for the rounding of the bound's sums, and a floor where
-// that margin would underflow. Requires exactTotal >= 0 and below 1e8.
+// than exactTotal, a total computed exactly (or a bound at or above one, or
+// the caller's outside bound): a relative margin for the rounding of the
+// bound's sums, and a floor where that margin would underflow (below 2^-1000,
+// negative values and -Inf included). Requires exactTotal below 1e8.
 static inline double pruningThreshold(double exactTotal) {
   const double kTiny = 0x1p-1000;
   return exactTotal < kTiny ? 2.0 * kTiny : exactTotal * (1.0 + 0x1p-26);

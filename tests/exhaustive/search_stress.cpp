@@ -1,6 +1,8 @@
-// The shift search (cyclicAlign) on every kernel path against the plain search
+// The shift search (searchShifts) on every kernel path against the plain search
 // (tests/reference/plain_align.*), on many random and adversarial cases: the
-// match, the total's bits, the result and every printed text must agree. On
+// match, the total's bits, the result and every printed text must agree, or,
+// on the half of the cases that pass an outside bound below the plain total,
+// the search must decline as searchShifts promises. On
 // a share of the cases the window totals themselves (windowTotals) are held
 // against every window's exact total: a window that stopped early must lie
 // strictly above the least needed total, below kAbortTotal, and at most its
@@ -263,8 +265,8 @@ Case makeCase(std::uint64_t seed) {
   return c;
 }
 
-// One search of the case on fresh, poisoned tables, through search (the
-// kernels' cyclicAlign or the plain one).
+// One search of the case on fresh, poisoned tables, through search (a
+// lambda over the kernels' searchShifts or the plain cyclicAlign).
 template <class Search>
 Outcome runSearch(const Case& c, Search search) {
   const std::size_t cells = c.cost.size();
@@ -273,10 +275,48 @@ Outcome runSearch(const Case& c, Search search) {
   Outcome out;
   out.match.assign(c.M, -7);
   beginAlignCapture();
-  out.returned = search(AlignWorkspace{acc.data(), links.data()}, out.match.data(), &out.total,
-                        c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span);
+  out.returned = search(AlignWorkspace{acc.data(), links.data()}, out.match.data(), &out.total);
   out.printed = endAlignCapture();
   return out;
+}
+
+// The settings of a case: the defaults on even seeds; on odd ones an outside
+// bound (which also has the search try pruning whatever the costs' structure,
+// so that the random kinds meet the bounds) at, next to, below or above the
+// plain total, or one that stops nothing; now and then no pruning at all.
+SearchSettings pickSettings(std::uint64_t seed, double plainTotal) {
+  SearchSettings settings;
+  if (seed % 2 == 0) return settings;
+  std::mt19937_64 rng(seed ^ 0x5eedb0d);
+  const double bounds[] = {plainTotal,
+                           plainTotal,
+                           std::nextafter(plainTotal, -kInf),
+                           std::nextafter(plainTotal, kInf),
+                           plainTotal * 0.75,
+                           plainTotal * 1.25,
+                           DBL_MAX,
+                           DBL_MAX,
+                           0.0,
+                           -kInf};
+  settings.outsideBound = bounds[rng() % (sizeof bounds / sizeof bounds[0])];
+  settings.mayPrune = rng() % 8 != 0;
+  return settings;
+}
+
+// Whether the kernels' outcome keeps searchShifts' contract against the
+// plain one: the same where the plain total is wanted, else declined (false,
+// a total above the bound and at most the plain total, every row the marker,
+// nothing printed).
+bool keepsTheContract(const Outcome& fast, const Outcome& plainOut, const Case& c,
+                      const SearchSettings& settings) {
+  if (!(plainOut.total > settings.outsideBound)) {
+    return fast.match == plainOut.match &&
+           (doubleToBits(fast.total) == doubleToBits(plainOut.total) ||
+            (fast.total != fast.total && plainOut.total != plainOut.total)) &&
+           fast.returned == plainOut.returned && fast.printed == plainOut.printed;
+  }
+  return !fast.returned && fast.total > settings.outsideBound && fast.total <= plainOut.total &&
+         fast.match == Ints(c.M, 4 * c.N) && fast.printed.empty();
 }
 
 // The needed shifts of the case's search order.
@@ -298,7 +338,8 @@ Ints neededShifts(const Case& c) {
 
 // windowTotals as the search calls it, against each window's plain total.
 // Returns a description of the first fault, empty when none.
-std::string checkTotals(KernelPath path, const Case& c, std::int32_t* stoppedOut) {
+std::string checkTotals(KernelPath path, const Case& c, const SearchSettings& settings,
+                        std::int32_t* stoppedOut) {
   const int M = c.M, N = c.N;
   const Ints needed = neededShifts(c);
   int count = 0;
@@ -315,7 +356,8 @@ std::string checkTotals(KernelPath path, const Case& c, std::int32_t* stoppedOut
   std::vector<double> totals(N, kNaN);
   const bool neverNaN = noCandidateCanBeNaN(c.cost.data(), cells, c.penalty);
   const std::int32_t stopped =
-      windowTotals(path, DoubledRows{rows.data(), M, N}, c.penalty, neverNaN, needed.data(),
+      windowTotals(path, DoubledRows{rows.data(), M, N}, c.penalty, neverNaN,
+                   WindowPruning{settings.mayPrune, settings.outsideBound}, needed.data(),
                    totals.data(), acc.data() + N, cells - N, links.data() + N, cells - N);
   *stoppedOut = stopped;
   std::vector<double> exact(N, kNaN);
@@ -339,9 +381,12 @@ std::string checkTotals(KernelPath path, const Case& c, std::int32_t* stoppedOut
     const double got = totals[x], want = exact[x];
     if (doubleToBits(got) == doubleToBits(want) || (got != got && want != want)) continue;
     ++inexact;
-    // A stopped window: proven costlier than the least, below the abort
-    // total, and not above its own total by more than the bound's rounding.
-    if (!(got > least && want > least && got < 1e8 && got <= want * (1.0 + 0x1p-26))) {
+    // A stopped window: proven costlier than the least or than the outside
+    // bound, below the abort total, and not above its own total by more than
+    // the bound's rounding; none stops without pruning.
+    const double bound = settings.outsideBound;
+    const bool above = (got > least && want > least) || (got > bound && want > bound);
+    if (!settings.mayPrune || !(above && got < 1e8 && got <= want * (1.0 + 0x1p-26))) {
       std::snprintf(text, sizeof text,
                     "shift %d: total %a (exact %a, least %a) is neither exact nor a valid bound", x,
                     got, want, least);
@@ -367,7 +412,7 @@ std::string describe(const Case& c, std::uint64_t seed) {
 
 struct Counts {
   std::uint64_t cases = 0, runs = 0, totalsChecks = 0, stoppedWindows = 0, printedCases = 0,
-                noneAccepted = 0, mismatches = 0;
+                noneAccepted = 0, bounded = 0, declined = 0, mismatches = 0;
 };
 
 void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, Counts& counts) {
@@ -377,25 +422,26 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
   for (std::uint64_t n = 0; n < count; ++n) {
     const std::uint64_t seed = first + n * stride;
     const Case c = makeCase(seed);
-    const Outcome plainOut = runSearch(c, plain::cyclicAlign);
+    const Outcome plainOut = runSearch(c, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+      return plain::cyclicAlign(w, m, t, c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span);
+    });
     ++counts.cases;
-    // Every other case tries pruning whatever the costs' structure, so that
-    // the random kinds meet the bounds too.
-    tryPruningWhateverTheCosts(seed % 2 == 1);
+    const SearchSettings settings = pickSettings(seed, plainOut.total);
+    counts.bounded += settings.outsideBound < kInf;
+    counts.declined += plainOut.total > settings.outsideBound;
     counts.printedCases += plainOut.printed.find("Terminate") != std::string::npos;
     counts.noneAccepted += plainOut.printed.find("Id_best") != std::string::npos;
     for (KernelPath path : paths) {
       forceKernelPath(path);
-      const Outcome fast = runSearch(c, cyclicAlign);
+      const Outcome fast = runSearch(c, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+        return searchShifts(w, m, t, c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span, settings);
+      });
       ++counts.runs;
-      const bool same = fast.match == plainOut.match &&
-                        (doubleToBits(fast.total) == doubleToBits(plainOut.total) ||
-                         (fast.total != fast.total && plainOut.total != plainOut.total)) &&
-                        fast.returned == plainOut.returned && fast.printed == plainOut.printed;
-      if (!same) {
+      if (!keepsTheContract(fast, plainOut, c, settings)) {
         if (++counts.mismatches <= 10) {
-          std::printf("MISMATCH %s on %s: total %a vs %a, printed %zu vs %zu chars\n",
-                      describe(c, seed).c_str(), kernelPathName(path), fast.total, plainOut.total,
+          std::printf("MISMATCH %s on %s (bound %a%s): total %a vs %a, printed %zu vs %zu chars\n",
+                      describe(c, seed).c_str(), kernelPathName(path), settings.outsideBound,
+                      settings.mayPrune ? "" : ", no pruning", fast.total, plainOut.total,
                       fast.printed.size(), plainOut.printed.size());
         }
       }
@@ -403,7 +449,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
       if (work <= 3e5 && (seed % 3 == 0 || c.kind == kindName(kShaped) ||
                           c.kind == kindName(kPruneEdge) || c.kind == kindName(kTinyBest))) {
         std::int32_t stopped = 0;
-        const std::string fault = checkTotals(path, c, &stopped);
+        const std::string fault = checkTotals(path, c, settings, &stopped);
         ++counts.totalsChecks;
         counts.stoppedWindows += static_cast<std::uint64_t>(stopped);
         if (!fault.empty() && ++counts.mismatches <= 10) {
@@ -413,7 +459,6 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
       }
     }
     clearKernelPathForce();
-    tryPruningWhateverTheCosts(false);
   }
 }
 
@@ -442,16 +487,19 @@ int main(int argc, char** argv) {
         sum.stoppedWindows += counts.stoppedWindows;
         sum.printedCases += counts.printedCases;
         sum.noneAccepted += counts.noneAccepted;
+        sum.bounded += counts.bounded;
+        sum.declined += counts.declined;
         sum.mismatches += counts.mismatches;
       },
       all);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%" PRIu64 " searches (%" PRIu64 " path runs; %" PRIu64 " printing, %" PRIu64
-              " accepting none) and %" PRIu64 " window-total checks (%" PRIu64
+              " accepting none; %" PRIu64 " with an outside bound, %" PRIu64
+              " of them declined) and %" PRIu64 " window-total checks (%" PRIu64
               " windows stopped early) against the plain search in %.1f s on %d workers: %" PRIu64
               " mismatches\n",
-              all.cases, all.runs, all.printedCases, all.noneAccepted, all.totalsChecks,
-              all.stoppedWindows, seconds, workers, all.mismatches);
+              all.cases, all.runs, all.printedCases, all.noneAccepted, all.bounded, all.declined,
+              all.totalsChecks, all.stoppedWindows, seconds, workers, all.mismatches);
   return all.mismatches == 0 && ran ? 0 : 1;
 }

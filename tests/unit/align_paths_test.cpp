@@ -124,6 +124,30 @@ Result expectCyclicAlignLikePlain(const std::vector<double>& cost, double penalt
   return fast;
 }
 
+// searchShifts with settings on the path forced now against the plain search:
+// the same results and messages where the plain total is wanted (at most the
+// outside bound); else declined: false, a total above the bound and at most
+// the plain one, every row the marker, nothing printed.
+Result expectSearchShiftsLikePlain(const std::vector<double>& cost, double penalty, int M, int N,
+                                   int seeds, int span, const SearchSettings& settings) {
+  const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return searchShifts(w, m, t, cost.data(), penalty, M, N, seeds, span, settings);
+  });
+  const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
+    return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
+  });
+  if (!(plain.total > settings.outsideBound)) {
+    expectSame(fast, plain, false);
+  } else {
+    EXPECT_FALSE(fast.returned);
+    EXPECT_GT(fast.total, settings.outsideBound);
+    EXPECT_LE(fast.total, plain.total);
+    EXPECT_EQ(fast.match, Ints(M, 4 * N));
+    EXPECT_EQ(fast.printed, "");
+  }
+  return fast;
+}
+
 // Cost flavours: each stresses another part of the recurrence.
 enum class Flavour { kUniform, kTies, kSignedZeros, kSpecial, kAbort, kNegative, kShaped };
 
@@ -465,16 +489,17 @@ std::vector<double> doubledRows(const std::vector<double>& cost, int M, int N) {
 
 // As the search calls it: scratch in the workspace's acc and links past N.
 Totals windowTotalsOf(KernelPath path, const std::vector<double>& cost, int M, int N,
-                      double penalty, const Ints& needed) {
+                      double penalty, const Ints& needed,
+                      const WindowPruning& allowed = WindowPruning{true, kInf}) {
   const std::vector<double> rows = doubledRows(cost, M, N);
   std::vector<double> acc(cost.size());
   Ints links(cost.size());
   Totals out;
   out.totals.assign(N, kNaN);
   out.stopped = windowTotals(path, DoubledRows{rows.data(), M, N}, penalty,
-                             noCandidateCanBeNaN(cost.data(), cost.size(), penalty), needed.data(),
-                             out.totals.data(), acc.data() + N, cost.size() - N, links.data() + N,
-                             cost.size() - N);
+                             noCandidateCanBeNaN(cost.data(), cost.size(), penalty), allowed,
+                             needed.data(), out.totals.data(), acc.data() + N, cost.size() - N,
+                             links.data() + N, cost.size() - N);
   return out;
 }
 
@@ -550,10 +575,7 @@ Totals laneByLane(const std::vector<double>& cost, int M, int N, double penalty,
 
 class SearchPruning : public ::testing::Test {
  protected:
-  void TearDown() override {
-    clearKernelPathForce();
-    tryPruningWhateverTheCosts(false);
-  }
+  void TearDown() override { clearKernelPathForce(); }
 };
 
 // Costly windows stop, the best and those near it do not; the portable
@@ -660,17 +682,24 @@ TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
     for (KernelPath path : availablePaths()) {
       forceKernelPath(path);
       SCOPED_TRACE(std::string(kernelPathName(path)) + " " + c.name);
-      const Totals got = windowTotalsOf(path, cost, c.M, c.N, 0.0, allShifts(c.N));
-      expectExactOrProvenCostlier(got, exact, allShifts(c.N));
-      for (int x = 0; x < c.N; ++x) {
-        if (exact[x] == least) {
-          EXPECT_EQ(bits(got.totals[x]), bits(exact[x])) << "shift " << x;
+      // The least total as the outside bound too: it ties with the best.
+      for (const double bound : {kInf, least}) {
+        SCOPED_TRACE("outside bound " + std::to_string(bound));
+        const Totals got = windowTotalsOf(path, cost, c.M, c.N, 0.0, allShifts(c.N), {true, bound});
+        expectExactOrProvenCostlier(got, exact, allShifts(c.N));
+        for (int x = 0; x < c.N; ++x) {
+          if (exact[x] == least) {
+            EXPECT_EQ(bits(got.totals[x]), bits(exact[x])) << "shift " << x;
+          }
         }
       }
       for (const std::pair<int, int>& parameters : searchParameters(c.N)) {
         const int seeds = parameters.first, span = parameters.second;
         SCOPED_TRACE("seeds " + std::to_string(seeds) + " span " + std::to_string(span));
         expectCyclicAlignLikePlain(cost, 0.0, c.M, c.N, seeds, span);
+        SearchSettings atLeast;
+        atLeast.outsideBound = least;
+        expectSearchShiftsLikePlain(cost, 0.0, c.M, c.N, seeds, span, atLeast);
       }
     }
   }
@@ -859,11 +888,13 @@ TEST_F(SearchPruning, BandTotalsBoundTheirWindowsFromAbove) {
 
 // Whether a search tries pruning decides only speed: costs without structure
 // (uniform, small integers with many ties, signed zeros) give the plain
-// search's results with pruning tried all the same, on every path.
+// search's results with pruning tried all the same (a finite outside bound,
+// here one that stops nothing by itself), on every path.
 TEST_F(SearchPruning, UnstructuredCostsGiveThePlainResultsWithPruningTried) {
   std::mt19937_64 rng(8080);
   const Flavour flavours[] = {Flavour::kUniform, Flavour::kTies, Flavour::kSignedZeros};
-  tryPruningWhateverTheCosts(true);
+  SearchSettings tried;
+  tried.outsideBound = std::numeric_limits<double>::max();
   for (Flavour flavour : flavours) {
     for (const Shape& shape : {Shape{37, 53}, Shape{64, 48}, Shape{5, 9}}) {
       SCOPED_TRACE(std::string(flavourName(flavour)) + " " + std::to_string(shape.M) + " x " +
@@ -873,12 +904,120 @@ TEST_F(SearchPruning, UnstructuredCostsGiveThePlainResultsWithPruningTried) {
         forceKernelPath(path);
         for (const std::pair<int, int>& parameters :
              std::vector<std::pair<int, int>>{{shape.N, 1}, {8, 4}, {3, shape.N + 1}})
-          expectCyclicAlignLikePlain(cost, 0.05, shape.M, shape.N, parameters.first,
-                                     parameters.second);
+          expectSearchShiftsLikePlain(cost, 0.05, shape.M, shape.N, parameters.first,
+                                      parameters.second, tried);
       }
     }
   }
-  tryPruningWhateverTheCosts(false);
+}
+
+// The outside bound against the plain search, on every path: bounds below,
+// at (a tie: the best window must be finished exactly), just around and
+// above the best total, on costs where pruning is allowed (shaped, uniform,
+// integer ties) and where it is not (negative or NaN costs, a negative
+// penalty), with pruning allowed and not.
+TEST_F(SearchPruning, OutsideBoundKeepsEveryWantedResult) {
+  std::mt19937_64 rng(1515);
+  struct BoundCase {
+    const char* name;
+    Flavour flavour;
+    int M, N;
+  };
+  const BoundCase cases[] = {
+      {"shaped", Flavour::kShaped, 37, 53},     {"shaped wide", Flavour::kShaped, 12, 70},
+      {"uniform", Flavour::kUniform, 40, 40},   {"ties", Flavour::kTies, 24, 33},
+      {"negative", Flavour::kNegative, 20, 30}, {"special", Flavour::kSpecial, 20, 30},
+      {"small", Flavour::kUniform, 3, 5}};
+  const double kMax = std::numeric_limits<double>::max();
+  for (const BoundCase& c : cases) {
+    const std::vector<double> cost = makeCost(c.flavour, c.M, c.N, rng);
+    const double penalty = makePenalty(c.flavour, rng);
+    for (const std::pair<int, int>& parameters :
+         std::vector<std::pair<int, int>>{{c.N, 1}, {3, 3}, {1, 0}, {0, 2}, {c.N / 3, 2}}) {
+      const int seeds = parameters.first, span = parameters.second;
+      // The plain search's total, and bounds around it.
+      Workspace workspace(cost.size());
+      Ints match(c.M);
+      double best = 0.0;
+      beginAlignCapture();
+      plain::cyclicAlign(workspace.view(), match.data(), &best, cost.data(), penalty, c.M, c.N,
+                         seeds, span);
+      endAlignCapture();
+      const double bounds[] = {best,
+                               std::nextafter(best, -kInf),
+                               std::nextafter(best, kInf),
+                               best * 0.5,
+                               best * 0.999,
+                               best * 2.0,
+                               0.0,
+                               -1.0,
+                               -kInf,
+                               kMax,
+                               kNaN};
+      for (KernelPath path : availablePaths()) {
+        forceKernelPath(path);
+        for (double bound : bounds) {
+          for (bool mayPrune : {true, false}) {
+            SCOPED_TRACE(std::string(kernelPathName(path)) + " " + c.name + " seeds " +
+                         std::to_string(seeds) + " span " + std::to_string(span) + " bound " +
+                         std::to_string(bound) + (mayPrune ? "" : " no pruning"));
+            SearchSettings settings;
+            settings.outsideBound = bound;
+            settings.mayPrune = mayPrune;
+            expectSearchShiftsLikePlain(cost, penalty, c.M, c.N, seeds, span, settings);
+          }
+        }
+      }
+    }
+  }
+}
+
+// The needed windows all lie far from the line of the best shift, which is
+// not needed. Without a bound the cheapest needed window is finished; with
+// the best shift's total as the bound, below every needed total, windows stop
+// though none of them is finished, each above the bound; with the cheapest
+// needed total as the bound, that window is finished exactly (a tie). mayPrune
+// false stops none.
+TEST_F(SearchPruning, OutsideBoundStopsTheWindowsAboveIt) {
+  std::mt19937_64 rng(1616);
+  const int M = 40, N = 48, best = 5;
+  const std::vector<double> cost = shapedCost(M, N, best, 1.0, rng);
+  const double penalty = 0.05;
+  Ints needed(N, 0);
+  for (int x = 0; x < N; ++x) {
+    const int apart = std::abs(x - best);
+    needed[x] = std::min(apart, N - apart) >= N / 4;
+  }
+  const std::vector<double> exact = exactTotals(cost, M, N, penalty);
+  double leastNeeded = kInf;
+  for (int x = 0; x < N; ++x)
+    if (needed[x]) leastNeeded = std::min(leastNeeded, exact[x]);
+  const double bestTotal = exact[best];
+  ASSERT_LT(bestTotal, leastNeeded);
+  for (KernelPath path : availablePaths()) {
+    SCOPED_TRACE(kernelPathName(path));
+    const Totals unbounded = windowTotalsOf(path, cost, M, N, penalty, needed);
+    EXPECT_EQ(expectExactOrProvenCostlier(unbounded, exact, needed), unbounded.stopped);
+    EXPECT_EQ(windowTotalsOf(path, cost, M, N, penalty, needed, {false, bestTotal}).stopped, 0);
+    const Totals tie = windowTotalsOf(path, cost, M, N, penalty, needed, {true, leastNeeded});
+    EXPECT_EQ(expectExactOrProvenCostlier(tie, exact, needed), tie.stopped);
+    for (int x = 0; x < N; ++x) {
+      if (needed[x] && exact[x] == leastNeeded) {
+        EXPECT_EQ(bits(tie.totals[x]), bits(exact[x])) << x;
+      }
+    }
+    const Totals below = windowTotalsOf(path, cost, M, N, penalty, needed, {true, bestTotal});
+    EXPECT_GT(below.stopped, unbounded.stopped);
+    int inexact = 0;
+    for (int x = 0; x < N; ++x) {
+      if (!needed[x] || bits(below.totals[x]) == bits(exact[x])) continue;
+      ++inexact;
+      EXPECT_GT(below.totals[x], bestTotal) << x;
+      EXPECT_LE(below.totals[x], exact[x] * (1.0 + 0x1p-26)) << x;
+    }
+    EXPECT_LE(inexact, below.stopped);
+    EXPECT_GT(inexact, 0);
+  }
 }
 
 }  // namespace pruning
