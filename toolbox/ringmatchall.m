@@ -5,14 +5,17 @@ function [T, info] = ringmatchall(shapes, varargin)
 %
 %   Matches every contour of shapes with every other, as RINGMATCH does,
 %   and returns the K-by-K matrix of totals. The descriptors of each
-%   contour (both directions, and its mirror image's) are computed once. The pairs run in parallel
-%   where an engine is there: in MATLAB, parfor on the open pool (Parallel
-%   Computing Toolbox; MATLAB Parallel Server carries the same code to a
-%   cluster); in GNU Octave, parcellfun of the parallel package when it is
-%   installed (Debian: octave-parallel; it is loaded if it is not); a plain
-%   loop otherwise. Every pair is computed on its own, by the same code
+%   contour (both directions, and its mirror image's) are computed once.
+%   The rows of the table run in parallel where an engine is there: in
+%   MATLAB, parfor on the open pool (Parallel Computing Toolbox; a pool of
+%   any cluster profile, MATLAB Parallel Server or a scheduler's, carries
+%   the same code to a cluster); in GNU Octave, parcellfun of the parallel
+%   package when it is installed (Debian: octave-parallel; it is loaded if
+%   it is not), or the servers of its cluster ('Cluster'); a plain loop
+%   otherwise. Every pair is computed on its own, by the same code
 %   whichever worker runs it, so T and info are the same, bit for bit, for
-%   every number of workers.
+%   every engine and number of workers. docs/parallel.md tells how to run a
+%   library on many machines, and in blocks of rows under a scheduler.
 %
 %   Inputs:
 %     shapes   cell array of K closed contours, each a 2-by-n real matrix
@@ -22,20 +25,36 @@ function [T, info] = ringmatchall(shapes, varargin)
 %   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'Mirror',
 %   'RadialBins', 'AngleBins', 'RadialRange'), and
 %     'Workers'    number of parallel workers; 1 runs the plain loop. The
-%                  default is, in Octave, nproc() when the parallel package
-%                  is installed and 1 otherwise; in MATLAB, the size of the
-%                  open pool, or 1 when none is open (a pool is not opened
-%                  for you: run parpool first). More workers than an engine
-%                  can provide run serially, with a warning. Octave's
-%                  workers are new sessions, which take a fraction of a
-%                  second to start and to receive the descriptors: a small
-%                  library is quicker with 1.
+%                  default is, in Octave, the number of cores this process
+%                  may run on when the parallel package is installed (its
+%                  affinity and its control group's CPU limit; unlike
+%                  nproc(), not OMP_NUM_THREADS), and 1 otherwise; in
+%                  MATLAB, the size of the open pool, or 1 when none is
+%                  open (a pool is not opened for you: run parpool first).
+%                  More workers than an engine can provide run serially,
+%                  with a warning. Octave's workers are new sessions, which
+%                  take a fraction of a second to start and to read the
+%                  descriptors: a small library is quicker with 1.
 %     'Progress'   default true: a run that takes more than 5 seconds
-%                  prints, about every 5 seconds, how many pairs are done
-%                  and an estimate of the time left; a number of seconds
-%                  in place of 5 (say 60 for a cluster's log); false or 0
-%                  prints nothing. The first line comes once the run has
-%                  taken 2/5 of that time.
+%                  prints, about every 5 seconds, how many pairs are done,
+%                  an estimate of the time left and how many workers run;
+%                  a number of seconds in place of 5 (say 60 for a
+%                  cluster's log); false or 0 prints nothing. The first
+%                  line comes once the run has taken 2/5 of that time.
+%     'Cluster'    GNU Octave: the connections that pconnect returns; the
+%                  rows then run on those servers (octave-pserver) through
+%                  netcellfun, each server with as many workers as its
+%                  nlocaljobs (network_set) or else its cores. Excludes
+%                  'Workers'. Read docs/parallel.md first: Debian's servers
+%                  run, without authentication, whatever a client sends.
+%     'ClusterFiles'  where the servers find this toolbox and its modules:
+%                  'send' (default) sends this toolbox's .m files and the
+%                  modules of ringalign's folder to each server for the
+%                  run, into a folder of its temporary folder that is put
+%                  on its path and removed at the end (the servers must
+%                  then be of this machine's platform and Octave version);
+%                  'server': each server has them on its path already (its
+%                  own build, or a shared folder added there).
 %
 %   Outputs:
 %     T      K-by-K double: T(i, j) is the total of
@@ -55,12 +74,19 @@ function [T, info] = ringmatchall(shapes, varargin)
 %              mirrored  K-by-K logical: the mirror image of shapes{j} won
 %                        (only with Mirror);
 %              workers   the number of workers used;
-%              engine    'parfor', 'parcellfun' or 'serial'.
+%              engine    'parfor', 'parcellfun', 'netcellfun' or 'serial'.
 %
 %   A run aligns K^2 pairs, shared among the workers: about 1 ms per pair
 %   of 100-point contours on one core of the machine that docs/performance.md
-%   describes. The parfor path is written to MATLAB's documented form but
-%   has not been tested (the tests run in Octave).
+%   describes. T and info take 18 bytes per pair (K^2 doubles for T and
+%   start, K^2 logicals for reversed and mirrored): 1.8 GB for 10,000
+%   shapes. A table
+%   that does not fit in the free memory is refused before anything runs
+%   (ringmatchall:outOfMemory); compute it in blocks of rows then (see
+%   docs/parallel.md). Nothing is returned before the last row is done: an
+%   error or Ctrl-C part way leaves the outputs unassigned. The parfor path
+%   is written to MATLAB's documented form but has not been tested (the
+%   tests run in Octave).
 %
 %   Errors (identifier: raised when):
 %     ringmatchall:invalidShapes   shapes is not a cell array.
@@ -71,9 +97,13 @@ function [T, info] = ringmatchall(shapes, varargin)
 %                                  points.
 %     ringmatchall:invalidOption   an unknown option name, a name without a
 %                                  value, or a value out of its range.
+%     ringmatchall:outOfMemory     the table does not fit in the memory.
+%     ringmatchall:clusterSetup    a server of 'Cluster' cannot run the rows
+%                                  (the files could not be written there, or
+%                                  the modules do not run there).
 %   Warnings (identifier: given when):
 %     ringmatchall:noParallelEngine  more than one worker asked for where
-%                                    no engine is installed; the pairs
+%                                    no engine is installed; the rows
 %                                    then run serially.
 %     ringmatchall:mixedPointCounts  the contours do not all have the same
 %                                    number of points.
@@ -90,201 +120,50 @@ function [T, info] = ringmatchall(shapes, varargin)
 %
 %   See also RINGMATCH, CONTOURHIST, RESAMPLECONTOUR, RINGALIGN.
 
-if isstruct(shapes) && isfield(shapes, 'ringmatchallRow')
-  % The call parallel Octave workers make: parcellfun runs them in new
-  % sessions, which reach only the functions on the path, not this file's.
-  T = matchRow(varargin{1}, shapes.candidates, shapes.opts);
+[isRow, job] = rowCall(shapes);
+if isRow
+  % A worker's call for row varargin{1} (runRows).
+  T = matchRow(job, varargin{1});
   return;
 end
-defaults = matchDefaults();
-defaults.Workers = [];
-defaults.Progress = true;
+defaults = engineDefaults(matchDefaults());
 opts = parseOptions('ringmatchall', defaults, varargin);
-requested = opts.Workers;
-if ~isempty(requested) || ~isnumeric(requested)
-  if ~isnumeric(requested) || ~isreal(requested) || ~isscalar(requested) ...
-      || ~isfinite(requested) || requested < 1 || requested ~= round(requested)
-    error('ringmatchall:invalidOption', ...
-          'ringmatchall: Workers must be a positive whole number.');
-  end
-  requested = double(requested);
-end
-progress = opts.Progress;
-if islogical(progress) && isscalar(progress)
-  progress = 5 * double(progress);
-elseif ~isnumeric(progress) || ~isreal(progress) || ~isscalar(progress) || ~(progress >= 0) ...
-    || ~isfinite(progress)
-  error('ringmatchall:invalidOption', ['ringmatchall: Progress must be true, false or ' ...
-        'a number of seconds.']);
-end
-progress = double(progress);
-opts = checkMatchOptions('ringmatchall', rmfield(opts, {'Workers', 'Progress'}));
+[opts, run] = checkEngineOptions('ringmatchall', opts);
+opts = checkMatchOptions('ringmatchall', opts);
 if ~iscell(shapes)
   error('ringmatchall:invalidShapes', 'ringmatchall: shapes must be a cell array of contours.');
 end
 
 K = numel(shapes);
+form = struct('columns', K, 'classes', struct('total', 'double', 'start', 'double', ...
+              'reversed', 'logical', 'mirrored', 'logical'), 'unit', 'pairs', 'perRow', K);
+checkTableSize('ringmatchall', K, K, form.classes);
 candidates = cell(1, K);
 for k = 1:K
   S = checkContour('ringmatchall', shapes{k}, sprintf('shapes{%d}', k));
   candidates{k} = candidateDescriptors(S, opts);
 end
 warnMixedCounts('ringmatchall', shapes);
-[engine, workers] = chooseEngine(requested, K);
-
-% Rows of T in batches, so that progress can be shown between them: the
-% first batch gives each worker one row, to time a row; later ones last
-% about one progress interval each.
-results = cell(1, K);
-done = 0;
-batch = K;
-if progress > 0
-  batch = min(K, workers);
-end
-started = tic;
-lastShown = 0;
-shown = false;
-while done < K
-  next = done + 1:min(K, done + batch);
-  results(next) = matchRows(engine, workers, next, candidates, opts);
-  done = next(end);
-  if progress > 0
-    elapsed = toc(started);
-    perRow = elapsed / done;
-    left = perRow * (K - done);
-    if done < K && elapsed >= 0.4 * progress && elapsed + left > progress ...
-        && (~shown || elapsed - lastShown >= 0.8 * progress)
-      fprintf('ringmatchall: %d of %d pairs, %s elapsed, about %s left\n', done * K, K * K, ...
-              formatTime(elapsed), formatTime(left));
-      flushOutput();
-      shown = true;
-      lastShown = elapsed;
-    end
-    batch = workers * max(1, ceil(progress / max(perRow * workers, eps)));
-  end
-end
-if shown
-  fprintf('ringmatchall: %d pairs in %s\n', K * K, formatTime(toc(started)));
-  flushOutput();
+engine = chooseEngine('ringmatchall', run, K);
+job = struct('candidates', {candidates}, 'opts', opts);
+table = runRows(engine, job, 1:K, form);
+T = table.total;
+info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', table.mirrored, ...
+              'workers', engine.workers, 'engine', engine.name);
 end
 
-T = zeros(K, K);
-start = zeros(K, K);
-reversed = false(K, K);
-mirrored = false(K, K);
-for i = 1:K
-  T(i, :) = results{i}(1, :);
-  start(i, :) = results{i}(2, :);
-  reversed(i, :) = results{i}(3, :) ~= 0;
-  mirrored(i, :) = results{i}(4, :) ~= 0;
-end
-info = struct('start', start, 'reversed', reversed, 'mirrored', mirrored, 'workers', workers, ...
-              'engine', engine);
-end
-
-function results = matchRows(engine, workers, wanted, candidates, opts)
-% The rows given, each a 4-by-K matrix of totals, starts, directions and
-% mirror flags.
-results = cell(1, numel(wanted));
-switch engine
-  case 'parcellfun'
-    % Each call sends the descriptors to every worker once.
-    job = struct('ringmatchallRow', true, 'candidates', {candidates}, 'opts', opts);
-    results = parcellfun(workers, @(i) ringmatchall(job, i), num2cell(wanted), ...
-                         'UniformOutput', false, 'VerboseLevel', 0);
-  case 'parfor'
-    parfor (r = 1:numel(wanted), workers)
-      results{r} = matchRow(wanted(r), candidates, opts);
-    end
-  otherwise
-    for r = 1:numel(wanted)
-      results{r} = matchRow(wanted(r), candidates, opts);
-    end
-end
-end
-
-function row = matchRow(i, candidates, opts)
+function row = matchRow(job, i)
 % Contour i matched with every contour: one pair at a time, each on its
 % own, so that the result does not depend on where it runs.
-K = numel(candidates);
-row = zeros(4, K);
+K = numel(job.candidates);
+row = struct('total', zeros(1, K), 'start', zeros(1, K), 'reversed', false(1, K), ...
+             'mirrored', false(1, K));
 for j = 1:K
-  [~, total, pair] = alignDescriptors(candidates{i}{1}, candidates{j}, opts);
-  row(:, j) = [total; pair.start; pair.reversed; pair.mirrored];
-end
-end
-
-function [engine, workers] = chooseEngine(requested, K)
-% The parallel engine this host has, and the number of workers.
-onOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-if onOctave
-  available = haveParcellfun();
-  if available
-    engineName = 'parcellfun';
-    defaultWorkers = nproc();
-  else
-    engineName = '';
-    defaultWorkers = 1;
-  end
-else
-  available = ~isempty(which('gcp'));
-  engineName = 'parfor';
-  defaultWorkers = 1;
-  if available
-    pool = gcp('nocreate');
-    if ~isempty(pool)
-      defaultWorkers = pool.NumWorkers;
-    end
-  end
-end
-workers = requested;
-if isempty(workers)
-  workers = defaultWorkers;
-end
-if workers > 1 && ~available
-  warning('ringmatchall:noParallelEngine', ['ringmatchall: no parallel engine is installed ' ...
-          '(Octave: the parallel package; MATLAB: Parallel Computing Toolbox); ' ...
-          'the pairs run serially.']);
-  workers = 1;
-end
-% More workers than rows would wait.
-workers = max(1, min(workers, K));
-engine = 'serial';
-if workers > 1
-  engine = engineName;
-end
-end
-
-function ok = haveParcellfun()
-% Octave's parallel package: loaded, or installed and then loaded.
-ok = exist('parcellfun') == 2; %#ok<EXIST>
-if ~ok
-  try
-    if ~isempty(pkg('list', 'parallel'))
-      pkg('load', 'parallel');
-      ok = exist('parcellfun') == 2; %#ok<EXIST>
-    end
-  catch
-    ok = false;
-  end
-end
-end
-
-function text = formatTime(seconds)
-% m:ss, or h:mm:ss from an hour on.
-seconds = round(seconds);
-if seconds >= 3600
-  text = sprintf('%d:%02d:%02d', floor(seconds / 3600), floor(mod(seconds, 3600) / 60), ...
-                 mod(seconds, 60));
-else
-  text = sprintf('%d:%02d', floor(seconds / 60), mod(seconds, 60));
-end
-end
-
-function flushOutput()
-% Octave buffers its output when it is not a terminal; MATLAB does not.
-if exist('OCTAVE_VERSION', 'builtin')
-  fflush(stdout);
+  [~, total, pair] = alignDescriptors(job.candidates{i}{1}, job.candidates{j}, job.opts);
+  row.total(j) = total;
+  row.start(j) = pair.start;
+  row.reversed(j) = pair.reversed;
+  row.mirrored(j) = pair.mirrored;
 end
 end
 
@@ -351,3 +230,6 @@ end
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Progress', 'yes')
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Progress', -1)
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Penalty', NaN)
+%!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Cluster', 1)
+%!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'ClusterFiles', 'copy')
+%!error <the 1000000-by-1000000 table needs 18 TB> ringmatchall (repmat ({[0 1 0; 0 0 1]}, 1, 1e6))

@@ -45,6 +45,22 @@ else
     assert (isequaln (infop.start, info.start) && isequal (infop.reversed, info.reversed), ...
             '%d workers: the starts or directions differ', workers);
   end
+  % The default: every core this process may use, whatever OMP_NUM_THREADS
+  % says (nproc () follows it), at most one per row.
+  threads = getenv ('OMP_NUM_THREADS');
+  setenv ('OMP_NUM_THREADS', '1');
+  [Td, infod] = ringmatchall (shapes(1:3));
+  setenv ('OMP_NUM_THREADS', threads);
+  assert (infod.workers == min (3, nproc ('current')) && isequal (Td, T(1:3, 1:3)));
+  % And the affinity bounds it: a process allowed two cores runs two workers.
+  if system ('taskset -c 0,1 true') == 0
+    [status, out] = system (sprintf (['OMP_NUM_THREADS=1 taskset -c 0,1 %s --norc --no-history ' ...
+                                      '--eval "addpath (''%s''); s = {[0 1 0; 0 0 1], [0 2 0; 0 0 1], ' ...
+                                      '[0 1 1; 0 0 2]}; [~, i] = ringmatchall (s); disp (i.workers)"'], ...
+                                     fullfile (OCTAVE_HOME, 'bin', 'octave-cli'), ...
+                                     fileparts (which ('ringmatchall'))));
+    assert (status == 0 && strcmp (strtrim (out), '2'), 'two allowed cores: %s', out);
+  end
 end
 
 % Progress, every millisecond here so that any run shows it: the pairs done
@@ -54,9 +70,9 @@ lines = strsplit (strtrim (printed), "\n");
 assert (numel (lines) >= 2, 'no progress shown: %s', printed);
 for k = 1:numel (lines) - 1
   assert (! isempty (regexp (lines{k}, sprintf (['^ringmatchall: \\d+ of %d pairs, \\d+:\\d\\d ' ...
-          'elapsed, about \\d+:\\d\\d left$'], count ^ 2), 'once')), 'progress line: %s', lines{k});
+          'elapsed, about \\d+:\\d\\d left \\(1 worker\\)$'], count ^ 2), 'once')), 'progress line: %s', lines{k});
 end
-assert (! isempty (regexp (lines{end}, sprintf ('^ringmatchall: %d pairs in \\d+:\\d\\d$', count ^ 2), ...
+assert (! isempty (regexp (lines{end}, sprintf ('^ringmatchall: %d pairs in \\d+:\\d\\d \\(1 worker\\)$', count ^ 2), ...
         'once')), 'last line: %s', lines{end});
 warning (mixedCounts);
 disp ('test_ringmatchall: all passed');

@@ -1,0 +1,84 @@
+function engine = chooseEngine(caller, run, rowCount)
+% Where the rows of caller's table run, from the checked options run
+% (checkEngineOptions) and the number of rows. engine has the fields
+%   caller       the public function whose row entry the workers call;
+%   name         'serial', 'parcellfun' (Octave's parallel package on this
+%                machine), 'netcellfun' (its cluster: run.Cluster), or
+%                'parfor' (MATLAB, the open pool);
+%   workers      how many workers run the rows;
+%   servers      the number of servers (netcellfun), else 0;
+%   connections  run.Cluster;
+%   files        run.ClusterFiles;
+%   progress     seconds between progress lines, 0 for none.
+engine = struct('caller', caller, 'name', 'serial', 'workers', 1, 'servers', 0, ...
+                'connections', {run.Cluster}, 'files', run.ClusterFiles, ...
+                'progress', run.Progress);
+if ~isempty(run.Cluster)
+  % The servers' workers: each server's nlocaljobs, or else its cores.
+  info = network_get_info(run.Cluster);
+  info = info(~[info.local_machine]);
+  if isempty(info)
+    error([caller ':invalidOption'], '%s: the Cluster connections hold no server.', caller);
+  end
+  if ~all([info.open])
+    error([caller ':invalidOption'], ['%s: a connection of Cluster is closed; connect again ' ...
+          'with pconnect.'], caller);
+  end
+  perServer = [info.nlocaljobs];
+  perServer(perServer == 0) = [info(perServer == 0).nproc];
+  engine.name = 'netcellfun';
+  engine.workers = sum(perServer);
+  engine.servers = numel(info);
+  return;
+end
+
+onOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+if onOctave
+  available = haveParcellfun();
+  engineName = 'parcellfun';
+  defaultWorkers = 1;
+  if available
+    defaultWorkers = usableCores();
+  end
+else
+  available = ~isempty(which('gcp'));
+  engineName = 'parfor';
+  defaultWorkers = 1;
+  if available
+    pool = gcp('nocreate');
+    if ~isempty(pool)
+      defaultWorkers = pool.NumWorkers;
+    end
+  end
+end
+workers = run.Workers;
+if isempty(workers)
+  workers = defaultWorkers;
+end
+if workers > 1 && ~available
+  warning([caller ':noParallelEngine'], ['%s: no parallel engine is installed ' ...
+          '(Octave: the parallel package; MATLAB: Parallel Computing Toolbox); ' ...
+          'the rows run serially.'], caller);
+  workers = 1;
+end
+% More workers than rows would wait.
+engine.workers = max(1, min(workers, rowCount));
+if engine.workers > 1
+  engine.name = engineName;
+end
+end
+
+function ok = haveParcellfun()
+% Octave's parallel package: loaded, or installed and then loaded.
+ok = exist('parcellfun') == 2; %#ok<EXIST>
+if ~ok
+  try
+    if ~isempty(pkg('list', 'parallel'))
+      pkg('load', 'parallel');
+      ok = exist('parcellfun') == 2; %#ok<EXIST>
+    end
+  catch
+    ok = false;
+  end
+end
+end

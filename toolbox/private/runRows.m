@@ -1,0 +1,266 @@
+function table = runRows(engine, job, rowIndices, form)
+% Runs the rows of a table on the engine that chooseEngine chose, and
+% returns them stacked: table.(name)(r, :) is field name of row rowIndices(r).
+%   engine  from chooseEngine; engine.caller is the public function whose
+%           row entry computes a row: called as caller(call, i) with a call
+%           that rowCall recognizes, it returns a struct whose fields are
+%           rows of form.columns values.
+%   job     the data every row shares (descriptors, options), sent to each
+%           worker once.
+%   rowIndices  the rows, passed to the row entry one at a time.
+%   form    struct: columns (the length of a row), classes (struct: each
+%           field's class), unit (what the progress lines count, say
+%           'pairs') and perRow (how many of them a row holds).
+% The table is allocated before any row runs: a table that does not fit
+% raises caller:outOfMemory first. Rows go out in batches so that progress
+% can be shown between them (form.unit done, the time left, the workers);
+% an error or Ctrl-C part way returns nothing (the caller's outputs stay
+% unassigned) and removes the run's files, here and on the servers.
+caller = engine.caller;
+table = allocateTable(caller, numel(rowIndices), form.columns, form.classes);
+names = fieldnames(form.classes)';
+% A name of this run's own, drawn without touching the random numbers.
+[~, id] = fileparts(tempname());
+call = struct('ringmatchRowCall', true, 'job', {job});
+switch engine.name
+  case 'parcellfun'
+    % The workers read the job once from a file, not with every batch.
+    folder = tempname();
+    mkdir(folder);
+    cleaner = onCleanup(@() removeFolder(folder));
+    saveJob(fullfile(folder, 'job.mat'), job);
+    call = struct('ringmatchRowCall', true, 'jobFile', fullfile(folder, 'job.mat'));
+  case 'netcellfun'
+    jobName = ['ringmatchjob_' id '.mat'];
+    cleaner = onCleanup(@() leaveServers(engine.connections, ['ringmatch-' id]));
+    reachServers(engine, job, ['ringmatch-' id], jobName);
+    call = struct('ringmatchRowCall', true, 'jobFile', jobName);
+end
+
+total = numel(rowIndices) * form.perRow;
+count = numel(rowIndices);
+done = 0;
+batch = count;
+if engine.progress > 0
+  batch = min(count, engine.workers);
+end
+started = tic;
+lastShown = 0;
+shown = false;
+while done < count
+  next = done + 1:min(count, done + batch);
+  results = runBatch(engine, call, rowIndices(next));
+  for r = 1:numel(next)
+    for name = names
+      value = results{r}.(name{1});
+      if strcmp(form.classes.(name{1}), 'logical')
+        value = value ~= 0;
+      else
+        value = cast(value, form.classes.(name{1}));
+      end
+      table.(name{1})(next(r), :) = value;
+    end
+  end
+  done = next(end);
+  if engine.progress > 0
+    elapsed = toc(started);
+    perRow = elapsed / done;
+    left = perRow * (count - done);
+    if done < count && elapsed >= 0.4 * engine.progress && elapsed + left > engine.progress ...
+        && (~shown || elapsed - lastShown >= 0.8 * engine.progress)
+      fprintf('%s: %d of %d %s, %s elapsed, about %s left (%s)\n', caller, done * form.perRow, ...
+              total, form.unit, formatTime(elapsed), formatTime(left), workersText(engine));
+      flushOutput();
+      shown = true;
+      lastShown = elapsed;
+    end
+    batch = engine.workers * max(1, ceil(engine.progress / max(perRow * engine.workers, eps)));
+  end
+end
+if shown
+  fprintf('%s: %d %s in %s (%s)\n', caller, total, form.unit, formatTime(toc(started)), ...
+          workersText(engine));
+  flushOutput();
+end
+end
+
+function results = runBatch(engine, call, wanted)
+% The rows given, each the struct its row entry returns.
+caller = engine.caller;
+results = cell(1, numel(wanted));
+switch engine.name
+  case 'parcellfun'
+    results = parcellfun(engine.workers, @(i) feval(caller, call, i), num2cell(wanted), ...
+                         'UniformOutput', false, 'VerboseLevel', 0);
+  case 'netcellfun'
+    results = netcellfun(engine.connections, @(i) feval(caller, call, i), num2cell(wanted), ...
+                         'UniformOutput', false, 'VerboseLevel', 0);
+  case 'parfor'
+    parfor (r = 1:numel(wanted), engine.workers)
+      results{r} = feval(caller, call, wanted(r)); %#ok<FVAL>
+    end
+  otherwise
+    for r = 1:numel(wanted)
+      results{r} = feval(caller, call, wanted(r));
+    end
+end
+results = reshape(results, 1, []);
+end
+
+function reachServers(engine, job, folder, jobName)
+% Gives each server, in a folder of its own temporary folder put on its
+% path for this run: the job, and with ClusterFiles 'send' this toolbox's
+% functions and the modules beside ringalign's (they must suit the
+% server's platform). Then checks that the modules run there.
+caller = engine.caller;
+files = struct('name', {}, 'bytes', {});
+if strcmp(engine.files, 'send')
+  files = toolboxFiles();
+end
+setup = struct('folder', folder, 'jobName', jobName, 'files', {files}, 'job', {job});
+code = ['ringmatchSetup.dir = fullfile(tempdir, ringmatchSetup.folder); ' ...
+        'mkdir(ringmatchSetup.dir); mkdir(fullfile(ringmatchSetup.dir, ''private'')); ' ...
+        'for ringmatchK = 1:numel(ringmatchSetup.files), ' ...
+        'ringmatchF = fopen(fullfile(ringmatchSetup.dir, ringmatchSetup.files(ringmatchK).name), ''w''); ' ...
+        'fwrite(ringmatchF, ringmatchSetup.files(ringmatchK).bytes, ''uint8''); ' ...
+        'fclose(ringmatchF); end; ' ...
+        'ringmatchJob = struct(''job'', {ringmatchSetup.job}); ' ...
+        'save(''-binary'', fullfile(ringmatchSetup.dir, ringmatchSetup.jobName), ' ...
+        '''-struct'', ''ringmatchJob''); ' ...
+        'addpath(ringmatchSetup.dir); ' ...
+        'clear ringmatchSetup ringmatchK ringmatchF ringmatchJob;'];
+[connections, names] = serverConnections(engine.connections);
+for s = 1:numel(connections)
+  try
+    rfeval(@(value) assignin('base', 'ringmatchSetup', value), setup, 0, [], connections{s});
+    rfeval(@(text) evalin('base', text), code, 0, [], connections{s});
+  catch err
+    error([caller ':clusterSetup'], '%s: the run could not be set up on server %s: %s', ...
+          caller, names{s}, err.message);
+  end
+  try
+    found = rfeval(@() [exist(caller, 'file'), exist('ringalign', 'file')], 1, [], connections{s});
+    found = found{1};
+  catch err
+    found = [0 0];
+  end
+  works = false;
+  if all(found ~= 0)
+    try
+      rfeval(@() absdiff(ones(3, 2), ones(3, 2)), 1, [], connections{s});
+      works = true;
+    catch
+    end
+  end
+  if ~works
+    if strcmp(engine.files, 'send')
+      error([caller ':clusterSetup'], ['%s: the modules sent do not run on server %s (built ' ...
+            'for another platform or Octave?): build them there, put them and the toolbox ' ...
+            'on its path, and use ''ClusterFiles'', ''server''.'], caller, names{s});
+    end
+    error([caller ':clusterSetup'], ['%s: server %s does not have the toolbox and its ' ...
+          'modules on its path (''ClusterFiles'', ''server''): add them there, or use ' ...
+          '''ClusterFiles'', ''send''.'], caller, names{s});
+  end
+end
+end
+
+function leaveServers(connections, folder)
+% Takes the run's folder off each server's path and removes it; a
+% connection that Ctrl-C closed (netcellfun closes them) is left as it is.
+code = ['ringmatchSetup = fullfile(tempdir, ''' folder '''); ' ...
+        'if exist(ringmatchSetup, ''dir''), rmpath(ringmatchSetup); ' ...
+        'ringmatchK = confirm_recursive_rmdir(false); rmdir(ringmatchSetup, ''s''); ' ...
+        'confirm_recursive_rmdir(ringmatchK); end; clear ringmatchSetup ringmatchK;'];
+connections = serverConnections(connections);
+for s = 1:numel(connections)
+  try
+    rfeval(@(text) evalin('base', text), code, 0, [], connections{s});
+  catch
+  end
+end
+end
+
+function [connections, names] = serverConnections(all)
+% Each server's connection on its own, and its name.
+info = network_get_info(all);
+servers = find(~[info.local_machine]);
+connections = cell(1, numel(servers));
+names = cell(1, numel(servers));
+for s = 1:numel(servers)
+  connections{s} = all(servers(s));
+  names{s} = info(servers(s)).peername;
+end
+end
+
+function files = toolboxFiles()
+% This toolbox's .m files (its private ones under private/) and every MEX
+% module in the folder of ringalign's, as names and bytes.
+here = fileparts(mfilename('fullpath'));
+toolbox = fileparts(here);
+modules = fileparts(which('ringalign'));
+[folders, names, sent] = listFiles(toolbox, '*.m', '');
+[moduleFolders, moduleNames, moduleSent] = listFiles(modules, ['*.' mexext()], '');
+[privateFolders, privateNames, privateSent] = listFiles(here, '*.m', 'private/');
+folders = [folders, moduleFolders, privateFolders];
+names = [names, moduleNames, privateNames];
+sent = [sent, moduleSent, privateSent];
+files = struct('name', sent, 'bytes', cell(1, numel(sent)));
+for k = 1:numel(sent)
+  fid = fopen(fullfile(folders{k}, names{k}), 'r');
+  files(k).bytes = fread(fid, Inf, 'uint8=>uint8');
+  fclose(fid);
+end
+end
+
+function [folders, names, sent] = listFiles(folder, pattern, prefix)
+found = dir(fullfile(folder, pattern));
+names = reshape({found.name}, 1, []);
+folders = repmat({folder}, 1, numel(names));
+sent = strcat(prefix, names);
+end
+
+function saveJob(file, job)
+% Octave's binary format keeps every double's bits.
+holder = struct('job', {job});
+save('-binary', file, '-struct', 'holder');
+end
+
+function removeFolder(folder)
+if exist(folder, 'dir')
+  previous = confirm_recursive_rmdir(false);
+  rmdir(folder, 's');
+  confirm_recursive_rmdir(previous);
+end
+end
+
+function text = workersText(engine)
+if engine.workers == 1
+  text = '1 worker';
+else
+  text = sprintf('%d workers', engine.workers);
+end
+if engine.servers == 1
+  text = [text ' on 1 server'];
+elseif engine.servers > 1
+  text = sprintf('%s on %d servers', text, engine.servers);
+end
+end
+
+function text = formatTime(seconds)
+% m:ss, or h:mm:ss from an hour on.
+seconds = round(seconds);
+if seconds >= 3600
+  text = sprintf('%d:%02d:%02d', floor(seconds / 3600), floor(mod(seconds, 3600) / 60), ...
+                 mod(seconds, 60));
+else
+  text = sprintf('%d:%02d', floor(seconds / 60), mod(seconds, 60));
+end
+end
+
+function flushOutput()
+% Octave buffers its output when it is not a terminal; MATLAB does not.
+if exist('OCTAVE_VERSION', 'builtin')
+  fflush(stdout);
+end
+end
