@@ -15,7 +15,7 @@ function [T, info] = ringmatchall(shapes, varargin)
 %   otherwise. Every pair is computed on its own, by the same code
 %   whichever worker runs it, so T and info are the same, bit for bit, for
 %   every engine and number of workers. docs/parallel.md tells how to run a
-%   library on many machines, and in blocks of rows under a scheduler.
+%   library on many cores and many machines.
 %
 %   Inputs:
 %     shapes   cell array of K closed contours, each a 2-by-n real matrix
@@ -82,8 +82,7 @@ function [T, info] = ringmatchall(shapes, varargin)
 %   start, K^2 logicals for reversed and mirrored): 1.8 GB for 10,000
 %   shapes. A table
 %   that does not fit in the free memory is refused before anything runs
-%   (ringmatchall:outOfMemory); compute it in blocks of rows then (see
-%   docs/parallel.md). Nothing is returned before the last row is done: an
+%   (ringmatchall:outOfMemory; see docs/parallel.md). Nothing is returned before the last row is done: an
 %   error or Ctrl-C part way leaves the outputs unassigned. The parfor path
 %   is written to MATLAB's documented form but has not been tested (the
 %   tests run in Octave).
