@@ -304,11 +304,17 @@ inline void expectTableCall(MexEntry entry, const std::string& module, const Tab
   const std::vector<ArrayPtr> owned = tableInputs(call);
   std::vector<const mxArray*> inputs;
   for (const ArrayPtr& array : owned) inputs.push_back(array.get());
-  const long buffersBefore = liveArrayAllocations();
-  const GatewayCall made = callGateway(entry, call.nlhs, inputs);
-  EXPECT_FALSE(made.result.raised) << made.result.identifier << ": " << made.result.message;
-  ASSERT_TRUE(made.outputs[0]);
-  EXPECT_LE(call.nlhs, maxOutputs);
-  EXPECT_EQ(made.leakedArrays, 0u);
-  EXPECT_EQ(liveArrayAllocations(), buffersBefore);
+  const long buffersBefore = liveAllocations();
+  const std::size_t mappedBefore = liveMappedBytes();
+  {
+    const GatewayCall made = callGateway(entry, call.nlhs, inputs);
+    EXPECT_FALSE(made.result.raised) << made.result.identifier << ": " << made.result.message;
+    ASSERT_TRUE(made.outputs[0]);
+    EXPECT_LE(call.nlhs, maxOutputs);
+    EXPECT_EQ(made.leakedArrays, 0u);
+  }
+  // Counted once the call's record and outputs are gone.
+  const long buffersAfter = liveAllocations();
+  EXPECT_EQ(buffersAfter, buffersBefore);
+  EXPECT_EQ(liveMappedBytes(), mappedBefore);
 }

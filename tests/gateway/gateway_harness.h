@@ -13,14 +13,21 @@
 
 #include "tests/gateway/host_arrays.h"
 
-// Fails the next new[] after `allowed` successful ones, once; -1 disarms it.
-void failArrayAllocationAfter(long allowed);
-// new[] allocations not yet released with delete[].
-long liveArrayAllocations();
-// Bytes held through new[]: now, and at most since resetPeakArrayBytes.
-std::size_t liveArrayBytes();
-void resetPeakArrayBytes();
-std::size_t peakArrayBytes();
+// Allocations through every form of operator new, and on Linux the mappings
+// of the large-page buffers (tests/gateway/allocation_failure.cpp).
+// The number-th allocation from now fails (1: the next one), once; 0 disarms.
+void failAllocationNumber(long number);
+// Allocations asked for so far, failed ones included.
+long allocationsMade();
+// Blocks from operator new not yet deleted, and their bytes.
+long liveAllocations();
+std::size_t liveAllocatedBytes();
+// The most bytes held through operator new since resetPeakAllocatedBytes.
+void resetPeakAllocatedBytes();
+std::size_t peakAllocatedBytes();
+// Bytes mapped by the large-page buffers and not yet unmapped (0 where they
+// are not counted: systems without them).
+std::size_t liveMappedBytes();
 
 // A call that must fail: its inputs (made afresh for each run), the outputs
 // requested, and the identifier's part after "<module>:".
@@ -53,13 +60,121 @@ inline void expectCleanError(MexEntry entry, const std::string& module, const Ba
   const std::vector<ArrayPtr> owned = bad.inputs();
   std::vector<const mxArray*> inputs;
   for (const ArrayPtr& array : owned) inputs.push_back(array.get());
-  const long buffersBefore = liveArrayAllocations();
-  const GatewayCall call = callGateway(entry, bad.nlhs, inputs);
-  EXPECT_TRUE(call.result.raised);
-  EXPECT_EQ(call.result.identifier, module + ":" + bad.mnemonic);
-  EXPECT_EQ(call.result.message.rfind(module + ": ", 0), 0u) << call.result.message;
-  for (const ArrayPtr& slot : call.outputs) EXPECT_FALSE(slot);
-  EXPECT_EQ(call.leakedArrays, 0u);
-  EXPECT_EQ(liveArrayAllocations(), buffersBefore);
-  EXPECT_EQ(call.result.printed, "");
+  const long buffersBefore = liveAllocations();
+  const std::size_t mappedBefore = liveMappedBytes();
+  {
+    const GatewayCall call = callGateway(entry, bad.nlhs, inputs);
+    EXPECT_TRUE(call.result.raised);
+    EXPECT_EQ(call.result.identifier, module + ":" + bad.mnemonic);
+    EXPECT_EQ(call.result.message.rfind(module + ": ", 0), 0u) << call.result.message;
+    for (const ArrayPtr& slot : call.outputs) EXPECT_FALSE(slot);
+    EXPECT_EQ(call.leakedArrays, 0u);
+    EXPECT_EQ(call.result.printed, "");
+  }
+  // Counted once the call's record (its strings) is gone.
+  const long buffersAfter = liveAllocations();
+  EXPECT_EQ(buffersAfter, buffersBefore);
+  EXPECT_EQ(liveMappedBytes(), mappedBefore);
+}
+
+namespace allocation_sweep {
+inline MexEntry gEntry = nullptr;
+inline long gFailing = 0;
+inline long gMade = 0;
+// The entry with the failure armed for the call alone, not for the harness
+// around it; gMade is what the call asked for.
+inline void armedEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  const long before = allocationsMade();
+  failAllocationNumber(gFailing);
+  try {
+    gEntry(nlhs, plhs, nrhs, prhs);
+  } catch (...) {
+    failAllocationNumber(0);
+    gMade = allocationsMade() - before;
+    throw;
+  }
+  failAllocationNumber(0);
+  gMade = allocationsMade() - before;
+}
+}  // namespace allocation_sweep
+
+// What a call under the sweep gave, kept in plain values so that nothing
+// of it holds memory when the live allocations are counted.
+struct SweptCall {
+  long made = 0;  // allocations the call asked for
+  bool raised = false;
+  bool identifiedOutOfMemory = false;  // "<module>:outOfMemory", "<module>: ..."
+  bool storedNothing = true;
+  bool sameAsPlain = false;  // outputs and printed text as without a failure
+  std::size_t leakedArrays = 0;
+};
+
+inline SweptCall sweptCall(MexEntry entry, const std::string& module, int nlhs,
+                           const std::vector<const mxArray*>& inputs, long failing,
+                           const std::vector<std::vector<double>>& plainOutputs,
+                           const std::string& plainPrinted) {
+  allocation_sweep::gEntry = entry;
+  allocation_sweep::gFailing = failing;
+  const GatewayCall call = callGateway(allocation_sweep::armedEntry, nlhs, inputs);
+  allocation_sweep::gFailing = 0;
+  SweptCall out;
+  out.made = allocation_sweep::gMade;
+  out.raised = call.result.raised;
+  out.identifiedOutOfMemory = call.result.identifier == module + ":outOfMemory" &&
+                              call.result.message.rfind(module + ": ", 0) == 0;
+  out.sameAsPlain =
+      call.result.printed == plainPrinted && call.outputs.size() == plainOutputs.size();
+  for (std::size_t k = 0; k < call.outputs.size(); ++k) {
+    const ArrayPtr& slot = call.outputs[k];
+    out.storedNothing &= !slot;
+    if (out.sameAsPlain) {
+      out.sameAsPlain = slot ? values(slot.get()) == plainOutputs[k] : plainOutputs[k].empty();
+    }
+  }
+  out.leakedArrays = call.leakedArrays;
+  return out;
+}
+
+// Fails the 1st, 2nd, ... allocation of the call in turn until it makes no
+// more: each failure raises "<module>:outOfMemory", stores nothing and leaves
+// no block, mapping or array behind, or (where a failure is absorbed) the
+// call returns what it returns without one. Returns the allocations of the
+// call when none fails.
+inline long expectEveryAllocationFailsCleanly(MexEntry entry, const std::string& module, int nlhs,
+                                              const std::vector<const mxArray*>& inputs) {
+  std::vector<std::vector<double>> plainOutputs;
+  std::string plainPrinted;
+  long made = 0;
+  {
+    allocation_sweep::gEntry = entry;
+    allocation_sweep::gFailing = 0;
+    const GatewayCall plain = callGateway(allocation_sweep::armedEntry, nlhs, inputs);
+    EXPECT_FALSE(plain.result.raised) << plain.result.message;
+    made = allocation_sweep::gMade;
+    for (const ArrayPtr& slot : plain.outputs) {
+      plainOutputs.push_back(slot ? values(slot.get()) : std::vector<double>{});
+    }
+    plainPrinted = plain.result.printed;
+  }
+  for (long failing = 1; failing <= made + 1; ++failing) {
+    const long buffersBefore = liveAllocations();
+    const std::size_t mappedBefore = liveMappedBytes();
+    const SweptCall call =
+        sweptCall(entry, module, nlhs, inputs, failing, plainOutputs, plainPrinted);
+    const long buffersAfter = liveAllocations();
+    const std::size_t mappedAfter = liveMappedBytes();
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(made) +
+                 " fails");
+    EXPECT_EQ(call.made >= failing, failing <= made);
+    if (call.raised) {
+      EXPECT_TRUE(call.identifiedOutOfMemory);
+      EXPECT_TRUE(call.storedNothing);
+    } else {
+      EXPECT_TRUE(call.sameAsPlain);
+    }
+    EXPECT_EQ(call.leakedArrays, 0u);
+    EXPECT_EQ(buffersAfter, buffersBefore);
+    EXPECT_EQ(mappedAfter, mappedBefore);
+  }
+  return made;
 }

@@ -63,6 +63,16 @@ TEST(PairwiseGateway, ResultShapeAndUnchangedInputs) {
   }
 }
 
+// Every allocation of a call, in turn, fails cleanly.
+TEST(PairwiseGateway, EveryFailedAllocationReleasesEverything) {
+  ArrayPtr A = doubleMatrix(3, 5, randomValues(15, 3)), B = doubleMatrix(4, 6, randomValues(24, 4));
+  ArrayPtr empty = doubleMatrix(3, 0, {});
+  for (const std::vector<const mxArray*>& inputs :
+       {std::vector<const mxArray*>{A.get(), B.get()}, {A.get(), empty.get()}}) {
+    EXPECT_GE(expectEveryAllocationFailsCleanly(mexFunction, kModule, 1, inputs), 1);
+  }
+}
+
 // The rows of tests/bad_calls.tsv for absdiff and tentdiff.
 class PairwiseBadCalls : public ::testing::TestWithParam<TableCall> {};
 

@@ -12,6 +12,7 @@
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "align/window_totals.h"
+#include "core/large_buffer.h"
 #include "tests/gateway/bad_call_table.h"
 #include "tests/gateway/gateway_harness.h"
 
@@ -188,15 +189,12 @@ TEST(RingalignGateway, NaNCostsAndPenaltyTerminate) {
     ArrayPtr penaltyIn = scalar(penalty);
     const GatewayCall call =
         callGateway(mexFunction, 2, {costIn.get(), penaltyIn.get(), seeds.get()});
-    const std::string printed = call.result.printed;
-    EXPECT_TRUE(printed.empty() || printed == "\n\tId_best=-1 !!!!!!!\n") << printed;
+    // A NaN penalty makes every window total NaN: no shift is accepted.
+    EXPECT_EQ(call.result.printed, std::isnan(penalty) ? "\n\tId_best=-1 !!!!!!!\n" : "");
     expectOutputs(call, logic(cost, penalty, M, N, false, N, 1),
                   std::isnan(penalty) ? "NaN penalty" : "NaN cost");
   }
 }
-
-ArrayPtr cost3x4() { return doubleMatrix(3, 4, sampleCost(3, 4)); }
-ArrayPtr half() { return scalar(0.5); }
 
 // The rows of tests/bad_calls.tsv for ringalign.
 class RingalignBadCalls : public ::testing::TestWithParam<TableCall> {};
@@ -211,60 +209,77 @@ INSTANTIATE_TEST_SUITE_P(Table, RingalignBadCalls,
                            return "line" + std::to_string(info.param.line);
                          });
 
-TEST(RingalignGateway, FailedAllocationReleasesEverything) {
-  ArrayPtr costIn = cost3x4(), penalty = half(), seeds = scalar(2);
-  // Direct path: acc, links, match. Search path: those, then the doubled cost.
+// Every allocation of a call, in turn, fails cleanly: the direct path, a
+// search, a search over every shift, and a direct call whose tables are
+// large enough to be mapped on their own (kLargeBufferThreshold).
+TEST(RingalignGateway, EveryFailedAllocationReleasesEverything) {
+  const int M = 37, N = 53;
+  ArrayPtr costIn = doubleMatrix(M, N, sampleCost(M, N)), penalty = scalar(0.2);
+  ArrayPtr seeds = scalar(5), span = scalar(3), all = scalar(N);
+  const std::size_t largeSide =
+      1 + static_cast<std::size_t>(
+              std::sqrt(static_cast<double>(kLargeBufferThreshold / sizeof(double))));
+  ArrayPtr largeCost = doubleMatrix(largeSide, largeSide, {});
   struct Case {
-    const mxArray* seeds;
-    int allocations;
+    const char* name;
+    std::vector<const mxArray*> inputs;
+    int nlhs;
   };
-  for (const Case& c : {Case{nullptr, 3}, Case{seeds.get(), 4}}) {
-    for (int failing = 0; failing < c.allocations; ++failing) {
-      std::vector<const mxArray*> inputs = {costIn.get(), penalty.get()};
-      if (c.seeds) inputs.push_back(c.seeds);
-      const long buffersBefore = liveArrayAllocations();
-      failArrayAllocationAfter(failing);
-      const GatewayCall call = callGateway(mexFunction, 2, inputs);
-      failArrayAllocationAfter(-1);
-      EXPECT_TRUE(call.result.raised) << failing;
-      EXPECT_EQ(call.result.identifier, "ringalign:outOfMemory");
-      EXPECT_EQ(liveArrayAllocations(), buffersBefore);
-      EXPECT_EQ(call.leakedArrays, 0u);
-      for (const ArrayPtr& slot : call.outputs) EXPECT_FALSE(slot);
-    }
+  const Case cases[] = {
+      {"direct", {costIn.get(), penalty.get()}, 2},
+      {"fiveSeedsSpanThree", {costIn.get(), penalty.get(), seeds.get(), span.get()}, 2},
+      {"everyShiftOneOutput", {costIn.get(), penalty.get(), all.get(), all.get()}, 1},
+      {"directMapped", {largeCost.get(), penalty.get()}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // At least acc, links, match and an output.
+    EXPECT_GE(expectEveryAllocationFailsCleanly(mexFunction, "ringalign", c.nlhs, c.inputs), 4);
   }
 }
 
 // The buffers of a call, as the docs give them: 12 bytes per cell and 4 per
 // row on the direct path, 28 per cell in a search (the doubled cost adds 16,
-// and its few doubles of padding), however many shifts it visits. Counted
-// are the blocks from operator new[], which is where buffers below 32 MiB come
-// from; larger ones are mappings of their own, exactly as long as asked for in
-// whole pages (tests/unit/large_buffer_test.cpp), so they add under a page each.
+// and its few doubles of padding), however many shifts it visits; besides
+// them only small blocks (the search's lists per shift, the host's array
+// headers), under 64 bytes per row and column. Counted are the blocks from
+// operator new, which is where buffers below 32 MiB come from; larger ones
+// are mappings of their own, exactly as long as asked for in whole pages
+// (tests/unit/large_buffer_test.cpp), so they add under a page each. On the
+// larger cost a byte more per cell would exceed the small blocks' allowance.
 TEST(RingalignGateway, PeakMemoryStaysWithinItsBound) {
-  const std::size_t M = 37, N = 53;
-  const std::size_t padding = kDoubledRowsPadding * sizeof(double);
-  ArrayPtr costIn = doubleMatrix(M, N, sampleCost(M, N)), penalty = scalar(0.2);
-  ArrayPtr one = scalar(1), seeds = scalar(5), span = scalar(3), all = scalar(N);
-  struct Case {
-    const char* name;
-    std::vector<const mxArray*> parameters;
-    std::size_t bound;
+  struct Shape {
+    std::size_t M, N;
   };
-  const Case cases[] = {
-      {"direct", {one.get(), one.get()}, 12 * M * N + 4 * M},
-      {"fiveSeedsSpanThree", {seeds.get(), span.get()}, 28 * M * N + 4 * M + padding},
-      {"everyShiftWithRepeats", {all.get(), all.get()}, 28 * M * N + 4 * M + padding},
-  };
-  for (const Case& c : cases) {
-    std::vector<const mxArray*> inputs = {costIn.get(), penalty.get()};
-    inputs.insert(inputs.end(), c.parameters.begin(), c.parameters.end());
-    const std::size_t before = liveArrayBytes();
-    resetPeakArrayBytes();
-    const GatewayCall call = callGateway(mexFunction, 2, inputs);
-    ASSERT_FALSE(call.result.raised) << c.name;
-    EXPECT_LE(peakArrayBytes() - before, c.bound) << c.name;
-    EXPECT_EQ(liveArrayBytes(), before) << c.name;
+  for (const Shape shape : {Shape{37, 53}, Shape{150, 200}}) {
+    const std::size_t M = shape.M, N = shape.N;
+    const std::size_t padding = kDoubledRowsPadding * sizeof(double);
+    const std::size_t smallBlocks = 64 * (M + N);
+    ArrayPtr costIn = doubleMatrix(M, N, sampleCost(M, N)), penalty = scalar(0.2);
+    ArrayPtr one = scalar(1), seeds = scalar(5), span = scalar(3), all = scalar(N);
+    struct Case {
+      const char* name;
+      std::vector<const mxArray*> parameters;
+      std::size_t bound;
+    };
+    const Case cases[] = {
+        {"direct", {one.get(), one.get()}, 12 * M * N + 4 * M},
+        {"fiveSeedsSpanThree", {seeds.get(), span.get()}, 28 * M * N + 4 * M + padding},
+        {"everyShiftWithRepeats", {all.get(), all.get()}, 28 * M * N + 4 * M + padding},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(M) + "x" + std::to_string(N));
+      std::vector<const mxArray*> inputs = {costIn.get(), penalty.get()};
+      inputs.insert(inputs.end(), c.parameters.begin(), c.parameters.end());
+      const std::size_t before = liveAllocatedBytes();
+      resetPeakAllocatedBytes();
+      const bool raised = callGateway(mexFunction, 2, inputs).result.raised;
+      const std::size_t peak = peakAllocatedBytes(), after = liveAllocatedBytes();
+      ASSERT_FALSE(raised);
+      EXPECT_LE(peak - before, c.bound + smallBlocks);
+      EXPECT_GE(peak - before, c.bound - padding);
+      EXPECT_EQ(after, before);
+    }
   }
 }
 
