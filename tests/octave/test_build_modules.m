@@ -4,13 +4,20 @@
 % source tree every file gets the flags that its manifest calls for.
 1;
 
-function prefix = ifelse_prefix (isMsvc)
-  % The first character of the other family's options.
-  if isMsvc
-    prefix = '-';
-  else
-    prefix = '/';
+function files = isa_files (root, isa)
+  % The sources of the modules' parts written for instruction set isa: those
+  % whose name ends in _<isa>.cpp, in the folders of the logic.
+  files = {};
+  for folder = {'align', 'core', 'dispatch', 'distance'}
+    found = dir (fullfile (root, folder{1}, ['*_' isa '.cpp']));
+    files = [files, strcat([fullfile(root, folder{1}) filesep], {found.name})];
   end
+end
+
+function names = module_names (root)
+  % The modules: one folder each under modules/.
+  found = dir (fullfile (root, 'modules'));
+  names = {found([found.isdir] & ! strncmp ({found.name}, '.', 1)).name};
 end
 
 here = fileparts (mfilename ('fullpath'));
@@ -39,52 +46,104 @@ unwind_protect
   assert (isequal (match, expectedMatch) && total == expectedTotal, 'ringmatch from build_modules differs');
   rmpath (builtFolder);
 
-  % The flags build_modules chooses for each compiler, processor and
-  % platform, read from its plan (nothing compiled): one row per case.
+  % The plans build_modules makes for each host, compiler, processor and
+  % platform (nothing compiled) keep the rules every build follows: results
+  % the same bits everywhere (no contraction into fused multiply-adds, no
+  % fast-math, SSE2 doubles on 32-bit x86), the instruction-set files (by
+  % their suffix) built exactly on their processor and with their flags, and
+  % mexFunction alone exported where the route links the module itself.
   root = canonicalize_file_name (fullfile (here, '..', '..'));
-  gnu = {'-std=c++17', '-O2', '-ffp-contract=off', '-fno-fast-math'};
-  msvc = {'/std:c++17', '/O2', '/fp:precise'};
-  sse2 = {'-msse2', '-mfpmath=sse'};
-  map = ['-Wl,--version-script=' root '/host/mex_exports.map'];
-  %        host      compiler arch      platform   plain flags            AVX2 flags (none: no AVX2 file)  link flags
-  cases = {'octave', 'gcc',   'x86_64', 'linux',   gnu,                   {'-mavx2', '-mfma'}, {'-Wl,-Bsymbolic', map};
-           'octave', 'gcc',   'x86',    'linux',   [gnu, sse2],           {},                  {'-Wl,-Bsymbolic', map};
-           'octave', 'clang', 'arm64',  'macos',   gnu,                   {},                  {['-Wl,-exported_symbols_list,' root '/host/mex_exports.txt']};
-           'octave', 'mingw', 'x86_64', 'windows', gnu,                   {'-mavx2', '-mfma'}, {map};
-           'octave', 'mingw', 'x86',    'windows', [gnu, sse2],           {},                  {map};
-           'matlab', 'gcc',   'x86_64', 'linux',   gnu,                   {'-mavx2', '-mfma'}, {'-static-libstdc++', '-static-libgcc'};
-           'matlab', 'clang', 'arm64',  'macos',   gnu,                   {},                  {};
-           'matlab', 'mingw', 'x86',    'windows', [gnu, sse2],           {},                  {};
-           'matlab', 'msvc',  'x86_64', 'windows', msvc,                  {'/arch:AVX2'},      {'/EXPORT:mexFunction'};
-           'matlab', 'msvc',  'x86',    'windows', [msvc, {'/arch:SSE2'}], {},                 {'/EXPORT:mexFunction'}};
-  % Flags that would let results differ from the plain definition's bits.
+  cases = {'octave', 'gcc',   'x86_64', 'linux';
+           'octave', 'gcc',   'x86',    'linux';
+           'octave', 'clang', 'arm64',  'macos';
+           'octave', 'mingw', 'x86_64', 'windows';
+           'octave', 'mingw', 'x86',    'windows';
+           'matlab', 'gcc',   'x86_64', 'linux';
+           'matlab', 'clang', 'arm64',  'macos';
+           'matlab', 'mingw', 'x86',    'windows';
+           'matlab', 'msvc',  'x86_64', 'windows';
+           'matlab', 'msvc',  'x86',    'windows'};
   inexact = '^(-ffast-math|-Ofast|-ffp-contract=(fast|on)|/fp:(fast|contract)|-mfpmath=387)$';
+  isaFiles = struct ('avx2', {isa_files(root, 'avx2')}, 'neon', {isa_files(root, 'neon')});
+  isaArch = struct ('avx2', 'x86_64', 'neon', 'arm64');
+  isaFlag = struct ('avx2', '^(-mavx2|/arch:AVX2)$', 'neon', '');
+  isaDefine = struct ('avx2', '-DRINGMATCH_HAVE_AVX2', 'neon', '-DRINGMATCH_HAVE_NEON');
+  assert (! isempty (isaFiles.avx2) && ! isempty (isaFiles.neon));
   addpath (toolboxFolder);
   for c = 1:rows (cases)
-    [hostName, compiler, arch, platform, plainFlags, avx2Flags, linkFlags] = cases{c, :};
+    [hostName, compiler, arch, platform] = cases{c, :};
     what = sprintf ('%s %s %s %s', hostName, compiler, arch, platform);
+    msvc = strcmp (compiler, 'msvc');
+    if msvc
+      required = {'/fp:precise'};
+      x86 = {'/arch:SSE2'};
+      foreign = '-';
+    else
+      required = {'-ffp-contract=off', '-fno-fast-math'};
+      x86 = {'-msse2', '-mfpmath=sse'};
+      foreign = '/';
+    end
+    if strcmp (arch, 'x86')
+      required = [required, x86];
+    end
     plans = build_modules (work, root, struct ('dryRun', true, 'host', hostName, ...
                            'compiler', compiler, 'arch', arch, 'platform', platform));
-    plan = plans(strcmp ({plans.name}, 'absdiff'));
-    plain = strcmp (plan.sources, fullfile (root, 'distance', 'column_distance.cpp'));
-    avx2 = strcmp (plan.sources, fullfile (root, 'distance', 'column_distance_avx2.cpp'));
-    assert (nnz (plain) == 1, '%s: the plain distance source', what);
-    assert (isequal (plan.flags{plain}, plainFlags), '%s: plain flags', what);
-    assert (isequal (plan.gatewayFlags, plainFlags), '%s: gateway flags', what);
-    assert (nnz (avx2) == ! isempty (avx2Flags), '%s: the AVX2 source', what);
-    assert (any (strcmp (plan.defines, '-DRINGMATCH_HAVE_AVX2')) == ! isempty (avx2Flags), ...
-            '%s: the AVX2 define', what);
-    if any (avx2)
-      assert (isequal (plan.flags{avx2}, [plainFlags, avx2Flags]), '%s: AVX2 flags', what);
+    assert (isequal (sort ({plans.name}), sort (module_names (root))), '%s: modules', what);
+    planned = {};
+    for plan = plans
+      for k = 1:numel (plan.sources)
+        assert (isfile (plan.sources{k}), '%s: %s does not exist', what, plan.sources{k});
+      end
+      planned = [planned, plan.sources];
+      compiled = [plan.flags, {plan.gatewayFlags}];
+      for k = 1:numel (compiled)
+        assert (all (ismember (required, compiled{k})), '%s: %s lacks an exactness flag', ...
+                what, plan.name);
+        assert (! any (! cellfun ('isempty', regexp (compiled{k}, inexact, 'once'))), ...
+                '%s: %s: an inexact flag', what, plan.name);
+      end
+      assert (! any (strncmp ([compiled{:}, plan.link], foreign, 1)), ...
+              '%s: %s: a flag of the other compiler family', what, plan.name);
+      for isa = fieldnames (isaFiles)'
+        on = strcmp (arch, isaArch.(isa{1}));
+        assert (any (strcmp (plan.defines, isaDefine.(isa{1}))) == on, '%s: %s define', ...
+                what, isa{1});
+        mine = ismember (plan.sources, isaFiles.(isa{1}));
+        assert (! any (mine) || on, '%s: %s sources off their processor', what, isa{1});
+        for k = find (mine)
+          extra = setdiff (plan.flags{k}, plan.gatewayFlags);
+          % Its plain flags and those that enable the set (none for NEON).
+          assert (all (ismember (plan.gatewayFlags, plan.flags{k})), '%s: %s', what, plan.sources{k});
+          if isempty (isaFlag.(isa{1}))
+            assert (isempty (extra), '%s: flags of %s', what, plan.sources{k});
+          else
+            assert (any (! cellfun ('isempty', regexp (extra, isaFlag.(isa{1}), 'once'))), ...
+                    '%s: %s flags of %s', what, isa{1}, plan.sources{k});
+          end
+        end
+      end
+      % The module exports mexFunction alone: through the linker where
+      % Octave links it, by MATLAB's mex otherwise (MSVC also names it).
+      link = strjoin (plan.link, ' ');
+      files = regexp (link, '[^ =,]*mex_exports\.\w+', 'match');
+      assert (strcmp (hostName, 'octave') == ! isempty (files), '%s: export list', what);
+      for file = files
+        assert (isfile (file{1}), '%s: %s does not exist', what, file{1});
+      end
+      if strcmp (hostName, 'matlab') && msvc
+        assert (any (strcmp (plan.link, '/EXPORT:mexFunction')), '%s: export', what);
+      end
+      if strcmp (hostName, 'matlab') && strcmp (platform, 'linux')
+        % MATLAB ships an older C++ runtime than the compiler's.
+        assert (any (strcmp (plan.link, '-static-libstdc++')), '%s: C++ runtime', what);
+      end
     end
-    assert (isequal (plan.link, linkFlags), '%s: link flags', what);
-    for file = regexp (strjoin (plan.link, ' '), '[^ =,]*mex_exports\.\w+', 'match')
-      assert (isfile (file{1}), '%s: %s does not exist', what, file{1});
+    % On its processor every instruction-set file of the modules' parts is built.
+    for isa = fieldnames (isaFiles)'
+      if strcmp (arch, isaArch.(isa{1}))
+        assert (all (ismember (isaFiles.(isa{1}), planned)), '%s: %s files left out', what, isa{1});
+      end
     end
-    everything = [plan.flags{:}, plan.link];
-    assert (! any (! cellfun ('isempty', regexp (everything, inexact, 'once'))), '%s: inexact flag', what);
-    foreign = ifelse_prefix (strcmp (compiler, 'msvc'));
-    assert (! any (strncmp (everything, foreign, 1)), '%s: a flag of the other compiler family', what);
   end
   rmpath (toolboxFolder);
 

@@ -59,10 +59,17 @@ assert (strcmp (out, ['Terminate without computing C,  T=1000000000.000000' ...
 assert (match, [3 4]);
 assert (total, 1);
 
-% NaN costs and penalty terminate and print only the module's messages.
-c = rand (5, 6); c(2, 3) = NaN;
+% A NaN cost or penalty terminates. A NaN penalty makes every window total
+% NaN, so no shift is accepted: the marker and 4000*N; a NaN cost leaves the
+% windows that avoid it, and the call prints nothing.
+c = reshape (mod ((0:29) * 2.713 + 0.5, 4), 5, 6); c(2, 3) = NaN;
 out = evalc ('[m, t] = ringalign (c, NaN, 6, 2);');
-assert (isempty (out) || strcmp (out, sprintf ('\n\tId_best=%d !!!!!!!\n', -1)));
+assert (strcmp (out, sprintf ('\n\tId_best=%d !!!!!!!\n', -1)));
+assert (isequal (m, repmat (25, 1, 5)) && t == 24000);
+out = evalc ('[m, t] = ringalign (c, 0.5, 6, 2);');
+[rm, rt, rout] = reference_ringalign (c, 0.5, 6, 2);
+assert (isempty (out) && isempty (rout));
+assert (isequal (m, rm) && t == rt && all (m <= 6));
 
 % Inputs that Octave stores lazily (ranges, diagonal matrices) give what
 % their full forms give.

@@ -22,12 +22,23 @@ void setPathVariable(const char* value) {
 #endif
 }
 
+// The best path of this build on this CPU, found without the dispatch: the
+// vector path the build has, where the CPU runs it.
+bool cpuRunsAvx2() {
+#if defined(RINGMATCH_HAVE_AVX2)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+  return false;
+#endif
+}
+
 KernelPath bestSupported() {
-  KernelPath best = KernelPath::kScalar;
-  for (KernelPath path : kKernelPaths) {
-    if (kernelPathSupported(path)) best = path;
-  }
-  return best;
+#if defined(RINGMATCH_HAVE_NEON)
+  return KernelPath::kNeon;
+#else
+  return cpuRunsAvx2() ? KernelPath::kAvx2 : KernelPath::kScalar;
+#endif
 }
 
 TEST(KernelPath, EnvironmentVariableValues) {
@@ -36,15 +47,26 @@ TEST(KernelPath, EnvironmentVariableValues) {
     const char* value;  // nullptr: unset
     KernelPath expected;
   };
-  std::vector<Case> cases = {
-      {nullptr, best},   {"", best},      {"scalar", KernelPath::kScalar},
-      {"avx512", best},  {"bogus", best}, {"SCALAR", best},
-      {"scalar ", best}, {"avx2x", best},
+#if defined(RINGMATCH_HAVE_NEON)
+  const bool neon = true;
+#else
+  const bool neon = false;
+#endif
+  // Each named path: itself where this build and CPU have it, else the best.
+  const std::vector<Case> cases = {
+      {nullptr, best},
+      {"", best},
+      {"scalar", KernelPath::kScalar},
+      {"avx2", cpuRunsAvx2() ? KernelPath::kAvx2 : best},
+      {"neon", neon ? KernelPath::kNeon : best},
+      {"avx512", best},
+      {"bogus", best},
+      {"SCALAR", best},
+      {"scalar ", best},
+      {"avx2x", best},
   };
-  // Each named path: itself where this CPU has it, else the best.
-  for (KernelPath path : kKernelPaths) {
-    cases.push_back({kernelPathName(path), kernelPathSupported(path) ? path : best});
-  }
+  EXPECT_EQ(kernelPathSupported(KernelPath::kAvx2), cpuRunsAvx2());
+  EXPECT_EQ(kernelPathSupported(KernelPath::kNeon), neon);
   for (const Case& c : cases) {
     setPathVariable(c.value);
     EXPECT_EQ(selectKernelPath(), c.expected) << (c.value ? c.value : "(unset)");

@@ -79,20 +79,30 @@ bool hugePageFlagObservable() {
 }
 #endif
 
-TEST(LargeBuffer, EverySizeIsUsableFromEndToEnd) {
+// Blocks of every size, live together: each aligned and writable over all its
+// bytes (a mapping shorter than asked faults), and none overlapping another or
+// losing a part to a trimmed neighbour: each still holds its own byte at both
+// ends once all are written.
+TEST(LargeBuffer, BlocksOfEverySizeAreWholeAndApart) {
   const std::size_t sizes[] = {1,
                                4096,
                                kLargeBufferThreshold - 1,
                                kLargeBufferThreshold,
                                kLargeBufferThreshold + 12345,
                                3 * kLargeBufferThreshold + 8};
-  for (std::size_t bytes : sizes) {
-    void* block = allocateLargeBuffer(bytes);
-    ASSERT_NE(block, nullptr) << bytes;
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u) << bytes;
-    std::memset(block, 0x5A, bytes);
-    EXPECT_EQ(static_cast<unsigned char*>(block)[bytes - 1], 0x5A) << bytes;
-    releaseLargeBuffer(block, bytes);
+  constexpr std::size_t kCount = sizeof sizes / sizeof sizes[0];
+  unsigned char* blocks[kCount];
+  for (std::size_t k = 0; k < kCount; ++k) {
+    blocks[k] = static_cast<unsigned char*>(allocateLargeBuffer(sizes[k]));
+    ASSERT_NE(blocks[k], nullptr) << sizes[k];
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(blocks[k]) % alignof(std::max_align_t), 0u)
+        << sizes[k];
+    std::memset(blocks[k], static_cast<int>(0x10 + k), sizes[k]);
+  }
+  for (std::size_t k = 0; k < kCount; ++k) {
+    EXPECT_EQ(blocks[k][0], 0x10 + k) << sizes[k];
+    EXPECT_EQ(blocks[k][sizes[k] - 1], 0x10 + k) << sizes[k];
+    releaseLargeBuffer(blocks[k], sizes[k]);
   }
 }
 
@@ -124,7 +134,9 @@ TEST(LargeBuffer, LargeBlocksAreTheirOwnHugePageMapping) {
   const Mapping mapping = mappingAt(block);
   ASSERT_TRUE(mapping.found);
   EXPECT_EQ(mapping.sizeKb * 1024, (bytes + page - 1) / page * page);
-  if (flagObservable) EXPECT_NE(mapping.flags.find(" hg"), std::string::npos) << mapping.flags;
+  if (flagObservable) {
+    EXPECT_NE(mapping.flags.find(" hg"), std::string::npos) << mapping.flags;
+  }
   releaseLargeBuffer(block, bytes);
   EXPECT_FALSE(mappingAt(block).found);
   if (!flagObservable) {
