@@ -10,7 +10,11 @@ function H = contourhist(P, varargin)
 %   (from its previous to its next point) and distances in units of the
 %   mean distance between two points of the contour, so turning, scaling
 %   and moving P change nothing, and starting P at another point moves the
-%   columns of H cyclically. Traversing P the other way changes the
+%   columns of H cyclically. Coordinates of any size work, from subnormal
+%   ones to nearly the largest double: P and 2^k*P give the same H, bit
+%   for bit, for every k that leaves P's coordinates exact, and P and s*P
+%   for any other s the same bins up to rounding at their edges. Traversing
+%   P the other way changes the
 %   directions, hence H: match contours that run the same way round (or
 %   use RINGMATCH, which tries both).
 %
@@ -82,6 +86,29 @@ end
 %! moved = 2.5 * turn * P + repmat ([3; -1], 1, 60);
 %! assert (mean (mean (abs (contourhist (moved) - H))) < 1e-3);
 %! assert (contourhist (P(:, [17:60 1:16])), H(:, [17:60 1:16]));
+
+%!test
+%! % Any size: powers of two from subnormal coordinates to a contour whose
+%! % coordinates' differences overflow (2^1023) give the same bits; so does
+%! % a contour of huge extent holding a cluster of points 2^-600 of it
+%! % apart, whose squared distances underflow at any scale; other scales
+%! % give the same bins up to rounding at their edges.
+%! C = round (64 * P) / 64;  % coordinates of 13 bits: exact down to 2^-1068
+%! H = contourhist (C);
+%! for k = [-1068 -1060 -1030 -1000 -600 -1 1 600 1000 1022 1023]
+%!   assert (isequal (contourhist (C * 2 ^ k), H), 'scaled by 2^%d', k);
+%! end
+%! cluster = [C, [(1:4) * 2 ^ -600; 2 ^ -601 * [1 3 2 5]]];
+%! H = contourhist (cluster);
+%! for k = [-400 1000]
+%!   assert (isequal (contourhist (cluster * 2 ^ k), H), 'cluster scaled by 2^%d', k);
+%! end
+%! H = contourhist (P);
+%! for s = [1e-300 1e-170 1e160 1e300]
+%!   assert (mean (mean (abs (contourhist (s * P) - H))) < 1e-4, 'scaled by %g', s);
+%! end
+%! [~, total] = ringmatch (P, 1e160 * P);
+%! assert (total < 0.5);
 
 %!test
 %! % The default rings and sectors, seen from the first corner of a 2-by-1

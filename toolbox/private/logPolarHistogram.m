@@ -7,9 +7,20 @@ angleBins = opts.AngleBins;
 inner = opts.RadialRange(1);
 outer = opts.RadialRange(2);
 n = size(P, 2);
+extent = max(max(P, [], 2) - min(P, [], 2));
+if ~isfinite(extent)
+  % Coordinates near the largest double: a quarter of them differ finitely.
+  P = P / 4;
+  extent = max(max(P, [], 2) - min(P, [], 2));
+end
 dx = repmat(P(1, :), n, 1) - repmat(P(1, :)', 1, n);  % (i, j): point j seen from point i
 dy = repmat(P(2, :), n, 1) - repmat(P(2, :)', 1, n);
-distance = sqrt(dx .^ 2 + dy .^ 2);
+% Squared at the scale where the extent lies in [1/2, 1), by a power of two
+% so that contours of any size give the bits that an ordinary one gives
+% (docs/design/safe_scale.md); the angles below take the differences as
+% they are.
+[~, exponent] = log2(extent);
+distance = sqrt(timesPow2(dx, -exponent) .^ 2 + timesPow2(dy, -exponent) .^ 2);
 % In units of the mean distance between two points: scaling changes nothing.
 distance = distance / (sum(distance(:)) / (n * (n - 1)));
 % Angles from the contour's direction at the point: turning changes nothing.
@@ -35,4 +46,11 @@ others = ~eye(n);
 bin = bin';
 owner = repmat(1:n, n, 1);
 H = accumarray([bin(others), owner(others)], 1, [radialBins * angleBins, n]) / (n - 1);
+end
+
+function x = timesPow2(x, k)
+% x * 2^k exactly (where the result is normal), in two factors so that
+% neither overflows for the k of a subnormal extent.
+half = fix(k / 2);
+x = (x * 2 ^ half) * 2 ^ (k - half);
 end
