@@ -23,8 +23,12 @@ for purpose in "$@"; do
       need_command python3 python3
       ;;&
     test)
-      # Octave's parallel package, for ringmatchall's serial-against-parallel test.
+      # Octave's parallel package, for ringmatchall's serial-against-parallel test,
+      # and its octave-pserver with ip and ss for the loopback cluster test.
       compgen -G '/usr/share/octave/packages/parallel-*' >/dev/null || missing+=(octave-parallel)
+      need_file /usr/libexec/octave-pserver octave-parallel
+      need_command ip iproute2
+      need_command ss iproute2
       ;;
     build)
       ;;

@@ -50,7 +50,11 @@ else
   threads = getenv ('OMP_NUM_THREADS');
   setenv ('OMP_NUM_THREADS', '1');
   [Td, infod] = ringmatchall (shapes(1:3));
-  setenv ('OMP_NUM_THREADS', threads);
+  if isempty (threads)
+    unsetenv ('OMP_NUM_THREADS');
+  else
+    setenv ('OMP_NUM_THREADS', threads);
+  end
   assert (infod.workers == min (3, nproc ('current')) && isequal (Td, T(1:3, 1:3)));
   % And the affinity bounds it: a process allowed two cores runs two workers.
   if system ('taskset -c 0,1 true') == 0
@@ -61,6 +65,30 @@ else
                                      fileparts (which ('ringmatchall'))));
     assert (status == 0 && strcmp (strtrim (out), '2'), 'two allowed cores: %s', out);
   end
+  % Ctrl-C part way: the outputs stay unassigned and the job's files go. A
+  % session of its own, with a temporary folder of its own, is interrupted
+  % once its first progress line is out.
+  work = tempname ();
+  mkdir (fullfile (work, 'tmp'));
+  script = fullfile (work, 'interrupted.m');
+  fid = fopen (script, 'w');
+  fprintf (fid, ['addpath (''%s''); pkg load parallel; t = 2 * pi * (0:79) / 80; ' ...
+                 's = arrayfun (@(k) [cos(t); (1 + 0.01 * k) * sin(t)], 1:150, ' ...
+                 '''UniformOutput'', false); T = ''unset''; ' ...
+                 'try, T = ringmatchall (s, ''Workers'', 2, ''Progress'', 0.05); catch, end; ' ...
+                 'printf (''T %%s\\n'', class (T));'], fileparts (which ('ringmatchall')));
+  fclose (fid);
+  [status, out] = system (sprintf (['cd %s && (TMPDIR=%s %s --norc --no-history --eval ' ...
+                                    '"run (''%s'')" > out 2>&1 & pid=$!; ' ...
+                                    'for i in $(seq 600); do grep -q "pairs," out || ! kill -0 $pid && break; ' ...
+                                    'sleep 0.1; done; kill -INT $pid; wait $pid); cat out'], ...
+                                   work, fullfile (work, 'tmp'), ...
+                                   fullfile (OCTAVE_HOME, 'bin', 'octave-cli'), script));
+  left = dir (fullfile (work, 'tmp'));
+  confirm_recursive_rmdir (false, 'local');
+  rmdir (work, 's');
+  assert (! isempty (strfind (out, 'T char')), 'interrupted: %s', out);
+  assert (numel (left) == 2, 'interrupted: %d files left', numel (left) - 2);
 end
 
 % Progress, every millisecond here so that any run shows it: the pairs done

@@ -121,7 +121,8 @@ setup = struct('folder', folder, 'jobName', jobName, 'files', {files}, 'job', {j
 code = ['ringmatchSetup.dir = fullfile(tempdir, ringmatchSetup.folder); ' ...
         'mkdir(ringmatchSetup.dir); mkdir(fullfile(ringmatchSetup.dir, ''private'')); ' ...
         'for ringmatchK = 1:numel(ringmatchSetup.files), ' ...
-        'ringmatchF = fopen(fullfile(ringmatchSetup.dir, ringmatchSetup.files(ringmatchK).name), ''w''); ' ...
+        'ringmatchF = fopen(fullfile(ringmatchSetup.dir, ' ...
+        'ringmatchSetup.files(ringmatchK).name), ''w''); ' ...
         'fwrite(ringmatchF, ringmatchSetup.files(ringmatchK).bytes, ''uint8''); ' ...
         'fclose(ringmatchF); end; ' ...
         'ringmatchJob = struct(''job'', {ringmatchSetup.job}); ' ...
@@ -132,14 +133,18 @@ code = ['ringmatchSetup.dir = fullfile(tempdir, ringmatchSetup.folder); ' ...
 [connections, names] = serverConnections(engine.connections);
 for s = 1:numel(connections)
   try
-    rfeval(@(value) assignin('base', 'ringmatchSetup', value), setup, 0, [], connections{s});
-    rfeval(@(text) evalin('base', text), code, 0, [], connections{s});
+    % An rfeval that returns nothing is collected all the same, so that
+    % the next one reads its own result.
+    [~] = rfeval(@(value) assignin('base', 'ringmatchSetup', value), setup, 0, [], ...
+                 connections{s});
+    [~] = rfeval(@(text) evalin('base', text), code, 0, [], connections{s});
   catch err
     error([caller ':clusterSetup'], '%s: the run could not be set up on server %s: %s', ...
           caller, names{s}, err.message);
   end
   try
-    found = rfeval(@() [exist(caller, 'file'), exist('ringalign', 'file')], 1, [], connections{s});
+    found = rfeval(@() [exist(caller, 'file'), exist('ringalign', 'file')], 1, [], ...
+                   connections{s});
     found = found{1};
   catch err
     found = [0 0];
@@ -147,7 +152,7 @@ for s = 1:numel(connections)
   works = false;
   if all(found ~= 0)
     try
-      rfeval(@() absdiff(ones(3, 2), ones(3, 2)), 1, [], connections{s});
+      [~] = rfeval(@() absdiff(ones(3, 2), ones(3, 2)), 1, [], connections{s});
       works = true;
     catch
     end
@@ -175,7 +180,7 @@ code = ['ringmatchSetup = fullfile(tempdir, ''' folder '''); ' ...
 connections = serverConnections(connections);
 for s = 1:numel(connections)
   try
-    rfeval(@(text) evalin('base', text), code, 0, [], connections{s});
+    [~] = rfeval(@(text) evalin('base', text), code, 0, [], connections{s});
   catch
   end
 end
