@@ -89,7 +89,7 @@ compare_results() {
   compare_passed=0
   compare_failed=0
   [ "$target" = "$reference" ] && return
-  for module in ringalign absdiff tentdiff; do
+  for module in ringalign absdiff tentdiff maskcontour resamplecontour; do
     local mine="$root/$target/tests/crosshost_$module.cases"
     local theirs="$root/$reference/tests/crosshost_$module.cases"
     [ -f "$theirs" ] || continue

@@ -1,6 +1,7 @@
 function varargout = build_modules(outputFolder, sourceRoot, options)
-%BUILD_MODULES  Compile ringalign, absdiff and tentdiff with this host's mex.
-%   BUILD_MODULES compiles the three MEX modules into the folder of this
+%BUILD_MODULES  Compile the MEX modules with this host's mex.
+%   BUILD_MODULES compiles the MEX modules (ringalign, absdiff, tentdiff,
+%   maskcontour and resamplecontour) into the folder of this
 %   file, beside their help files, with the mex command of the running
 %   MATLAB or Octave; no CMake is needed. Then add that folder to the path.
 %   BUILD_MODULES(outputFolder) writes the modules into outputFolder
@@ -9,7 +10,7 @@ function varargout = build_modules(outputFolder, sourceRoot, options)
 %   private folder.
 %   BUILD_MODULES(outputFolder, sourceRoot) reads the sources from
 %   sourceRoot instead of the folder above this file.
-%   built = BUILD_MODULES(...) returns the paths of the three modules.
+%   built = BUILD_MODULES(...) returns the paths of the modules.
 %
 %   What each module is made of is read from modules.manifest in
 %   sourceRoot, the build description that CMake and the Octave package

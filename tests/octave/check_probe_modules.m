@@ -5,7 +5,7 @@ function check_probe_modules (folder)
   % manifest's one rule: a file listed as an AVX2 source gets the AVX2 flags,
   % and every file of the build sees the AVX2 define (also ringalign's, which
   % has no AVX2 source: the define is the build's, not the module's).
-  use_modules_in (folder);
+  use_modules_in (folder, {'ringalign', 'absdiff', 'tentdiff'});
   a = 1 + 2^-30;  b = 1 - 2^-30;  c = -1;
   % Bits: 1 __AVX2__, 2 __FMA__, 8 RINGMATCH_HAVE_AVX2. NaN: the CPU lacks
   % that set, so it was not run.

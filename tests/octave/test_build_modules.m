@@ -29,8 +29,8 @@ unwind_protect
   addpath (toolboxFolder);
   built = build_modules (builtFolder);
   rmpath (toolboxFolder);
-  assert (numel (built) == 3 && all (cellfun (@(f) isfile (f), built)));
-  for name = {'ringalign', 'absdiff', 'tentdiff'}
+  assert (numel (built) == 5 && all (cellfun (@(f) isfile (f), built)));
+  for name = {'ringalign', 'absdiff', 'tentdiff', 'maskcontour', 'resamplecontour'}
     assert (isfile (fullfile (builtFolder, [name{1} '.m'])), 'help file %s not copied', name{1});
   end
   for name = {'contourhist', 'ringmatch', 'ringmatchall', fullfile('private', 'alignDescriptors')}
@@ -159,6 +159,6 @@ unwind_protect
 unwind_protect_cleanup
   confirm_recursive_rmdir (false, 'local');
   rmdir (work, 's');
-  clear ringalign absdiff tentdiff;
+  clear ringalign absdiff tentdiff maskcontour resamplecontour;
 end_unwind_protect
 disp ('test_build_modules: all passed');

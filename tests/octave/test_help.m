@@ -38,6 +38,26 @@ for name = {'ringalign', 'absdiff', 'tentdiff'}
   assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
 end
 
+% The contour modules: their help names every identifier of their file.
+usage = struct ('maskcontour', '[P, B] = MASKCONTOUR(BW, n)', ...
+                'resamplecontour', 'Q = RESAMPLECONTOUR(P, n)');
+for name = fieldnames (usage)'
+  name = name{1};
+  [~, ~, ext] = fileparts (which (name));
+  assert (strcmp (ext, ['.' mexext()]), '%s resolves to %s, not the module', name, which (name));
+  text = evalc (sprintf ('help %s', name));
+  assert (! isempty (strfind (text, usage.(name))), 'help %s lacks its syntax line', name);
+  assert (! isempty (strfind (text, 'Example:')), 'help %s lacks an example', name);
+  ids = unique (regexp (fileread (which ([name '.m'])), [name ':\w+'], 'match'));
+  ids = ids(! strcmp (ids, [name ':notBuilt']));
+  assert (numel (ids) >= 5, 'too few identifiers in %s.m', name);
+  for k = 1:numel (ids)
+    assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
+  end
+  [passed, total] = test (name, 'quiet', stdout);
+  assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
+end
+
 % The shape-level functions, plain .m files beside the modules: their help
 % and their built-in tests.
 moduleFolder = fileparts (which ('ringalign'));

@@ -1,8 +1,12 @@
-function use_modules_in (folder)
-  % Puts folder first on the path and makes the next calls load its modules.
+function use_modules_in (folder, names)
+  % Puts folder first on the path and makes the next calls load its modules
+  % (names, default every module of the project).
+  if nargin < 2
+    names = {'ringalign', 'absdiff', 'tentdiff', 'maskcontour', 'resamplecontour'};
+  end
   addpath (folder);
-  clear ringalign absdiff tentdiff;
-  for name = {'ringalign', 'absdiff', 'tentdiff'}
+  clear ringalign absdiff tentdiff maskcontour resamplecontour;
+  for name = names
     assert (strcmp (fileparts (which (name{1})), folder), '%s comes from %s', name{1}, which (name{1}));
   end
 end
