@@ -64,24 +64,15 @@ TEST(ContourGateway, OutputsAreTheLogicsAndInputsStayUnchanged) {
   EXPECT_EQ(values(input.get()), kMask ? mask : square);
 }
 
-// A failed allocation anywhere in the call is the module's outOfMemory error,
-// with nothing left behind.
-TEST(ContourGateway, FailedAllocationsAreCleanErrors) {
-  const std::vector<double> mask = drawnMask();
+// Each allocation of the call failing in turn is the module's outOfMemory
+// error, with nothing left behind.
+TEST(ContourGateway, EveryAllocationFailsCleanly) {
   const std::vector<double> square = {0, 0, 0, 2, 2, 2, 2, 0};
-  for (long allowed = 0; allowed < 4; ++allowed) {
-    ArrayPtr input = kMask ? doubleMatrix(7, 7, mask) : doubleMatrix(2, 4, square);
-    ArrayPtr n = scalar(7);
-    const long before = liveArrayAllocations();
-    failArrayAllocationAfter(allowed);
-    const GatewayCall call = callGateway(mexFunction, 2 - !kMask, {input.get(), n.get()});
-    failArrayAllocationAfter(-1);
-    if (call.result.raised) {
-      EXPECT_EQ(call.result.identifier, kModule + ":outOfMemory");
-    }
-    EXPECT_EQ(call.leakedArrays, 0u);
-    EXPECT_EQ(liveArrayAllocations(), before);
-  }
+  ArrayPtr input = kMask ? doubleMatrix(7, 7, drawnMask()) : doubleMatrix(2, 4, square);
+  ArrayPtr n = scalar(7);
+  EXPECT_GT(expectEveryAllocationFailsCleanly(mexFunction, kModule, kMask ? 2 : 1,
+                                              {input.get(), n.get()}),
+            0);
 }
 
 class ContourBadCalls : public ::testing::TestWithParam<TableCall> {};
