@@ -63,13 +63,16 @@ function [match, total, info] = ringmatch(P, Q, varargin)
 %   Totals grow with the numbers of points: an alignment's path holds at
 %   least max(M, N) cells and |M - N| penalised steps, and a contour's
 %   descriptors change with how densely it is sampled. On the shapes of
-%   the retrieval example (medians over 10 classes), a contour of 100
-%   points scores 9 against itself sampled elsewhere at 100 points, 13 at
-%   80, 18 at 150 and 45 at 300 points, where another shape of its class
-%   at 100 points scores 26. So a total says how alike two shapes are only
-%   beside totals of pairs of the same counts; to compare contours of
-%   other counts, resample both to one count first (RESAMPLECONTOUR),
-%   which brings the copy back to 9 to 12 whatever its count.
+%   the retrieval example (medians over 10 classes; bench/point_counts.m
+%   in the sources), a contour of 100 points scores 9 against itself
+%   sampled elsewhere at 100 points, 13 at 80, 18 at 150 and 45 at 300
+%   points, where another shape of its class at 100 points scores 26.
+%   So a total says how alike two shapes are only beside totals of pairs
+%   of the same counts; dividing it by the pair's points does not mend
+%   this. To compare contours of other counts, resample both to one count
+%   first (RESAMPLECONTOUR), which brings the copy back to 9 to 12 whatever
+%   its count; on libraries of 40 to 300 points the bull's-eye score rises
+%   from 74-81% (ranked per point) to 95-97% (resampled to 100).
 %
 %   A call aligns M-by-N cells once per starting point of Q that the
 %   search reaches (every one by default), twice with BothDirections and

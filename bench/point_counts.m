@@ -1,0 +1,177 @@
+function point_counts(workers)
+%POINT_COUNTS  How totals behave for contours of different point counts.
+%   point_counts(workers) prints two tables, on the shapes of the retrieval
+%   example (examples/retrieve_shapes.m: its 10 classes and its deformation):
+%   1. the total of each class outline at 100 points against the same
+%      outline sampled elsewhere (from 13.5% round) at 48 to 300 points,
+%      beside the totals against 4 deformed instances of its class and
+%      against the nearest other class, at 100 points; then the same copies
+%      resampled to 100 points first (along the arc, from their first
+%      point, as resamplecontour does);
+%   2. the bull's-eye score and the nearest shape's class on 3 libraries of
+%      10 classes of 8, the counts spread from 40 to 300 points, ranked by
+%      the total, by the total per point of the pair (M + N), by the total
+%      per point of the larger contour, and by the total after resampling
+%      every contour to 100 points.
+%   workers (default 1) goes to ringmatchall.
+%
+%   octave-cli --eval "addpath('build/octave', 'bench'); point_counts(4)"
+
+if nargin < 1
+  workers = 1;
+end
+counts = [48 64 80 100 150 200 300];
+self = zeros(10, numel(counts));
+resampled = self;
+same = zeros(10, 4);
+other = zeros(10, 1);
+for c = 1:10
+  reference = instance(c, 0, 100, 0);
+  for q = 1:numel(counts)
+    copy = instance(c, 0, counts(q), 0.135);
+    [~, self(c, q)] = ringmatch(reference, copy);
+    [~, resampled(c, q)] = ringmatch(reference, alongArc(copy, 100, 0));
+  end
+  for k = 1:4
+    [~, same(c, k)] = ringmatch(reference, instance(c, 10 * c + k, 100, 0.3));
+  end
+  other(c) = Inf;
+  for d = setdiff(1:10, c)
+    [~, total] = ringmatch(reference, instance(d, 0, 100, 0.3));
+    other(c) = min(other(c), total);
+  end
+end
+fprintf('Totals of a class outline at 100 points against itself at n points, and\n');
+fprintf('against its class and the nearest other class at 100 points (medians of 10 classes):\n');
+fprintf('%-22s', 'n'); fprintf('%7d', counts); fprintf('%9s%9s\n', 'class', 'other');
+fprintf('%-22s', 'total'); fprintf('%7.1f', median(self));
+fprintf('%9.1f%9.1f\n', median(mean(same, 2)), median(other));
+fprintf('%-22s', 'total/(M+N)'); fprintf('%7.3f', median(self ./ (100 + counts)));
+fprintf('%9.3f%9.3f\n', median(mean(same, 2)) / 200, median(other) / 200);
+fprintf('%-22s', 'resampled to 100'); fprintf('%7.1f', median(resampled)); fprintf('\n\n');
+
+names = {'total', 'total/(M+N)', 'total/max(M,N)', 'resampled to 100'};
+bulls = zeros(3, 4);
+nearest = bulls;
+mixed = warning('off', 'ringmatchall:mixedPointCounts');
+for draw = 1:3
+  [shapes, labels] = library(1000 * draw);
+  K = numel(shapes);
+  n = cellfun(@(S) size(S, 2), shapes);
+  T = ringmatchall(shapes, 'Workers', workers, 'Progress', false);
+  M = repmat(n', 1, K);
+  N = repmat(n, K, 1);
+  T100 = ringmatchall(cellfun(@(S) alongArc(S, 100, 0), shapes, 'UniformOutput', false), ...
+                      'Workers', workers, 'Progress', false);
+  tables = {T, T ./ (M + N), T ./ max(M, N), T100};
+  for k = 1:4
+    [bulls(draw, k), nearest(draw, k)] = scores(tables{k}, labels, 8);
+  end
+end
+warning(mixed);
+fprintf('Libraries of 80 contours of 40 to 300 points, 3 draws:\n');
+for k = 1:4
+  fprintf('  %-18s bull''s-eye %s  nearest %s\n', names{k}, sprintf(' %5.1f%%', 100 * bulls(:, k)), ...
+          sprintf(' %5.1f%%', 100 * nearest(:, k)));
+end
+end
+
+function [shapes, labels] = library(seed)
+% 10 classes of 8, deformed, turned, scaled, noisy, every third reversed, as
+% in the retrieval example, with counts log-evenly from 40 to 300.
+shapes = cell(1, 80);
+labels = zeros(80, 1);
+k = 0;
+for c = 1:10
+  for m = 1:8
+    k = k + 1;
+    u = sequence(8, k + seed);
+    n = round(40 * (300 / 40) ^ u(3));
+    P = instance(c, k + seed, n, u(4));
+    angle = 2 * pi * u(5);
+    turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
+    noise = 0.03 * [sin(7919 * (1:n) + k); cos(6007 * (1:n) + k)];
+    P = 0.5 * 4 ^ u(6) * (turn * P + noise) + repmat(10 * [u(7); u(8)], 1, n);
+    if mod(m, 3) == 0
+      P = P(:, end:-1:1);
+    end
+    shapes{k} = P;
+    labels(k) = c;
+  end
+end
+end
+
+function P = instance(c, k, n, startFraction)
+% Class c's outline, deformed as instance k (k = 0: not deformed), at n
+% points from startFraction of its length.
+dense = outline(c, linspace(0, 2 * pi, 1201));
+dense = dense(:, 1:end - 1);
+dense = dense - repmat(mean(dense, 2), 1, size(dense, 2));
+if k > 0
+  u = sequence(8, k);
+  theta = atan2(dense(2, :), dense(1, :));
+  wobble = 1 + 0.1 * cos(2 * theta + 2 * pi * u(1));
+  dense = [(1 + 0.3 * (u(2) - 0.5)) * dense(1, :) .* wobble; dense(2, :) .* wobble];
+end
+P = alongArc(dense, n, startFraction);
+end
+
+function [bulls, nearest] = scores(D, labels, perClass)
+% The bull's-eye score (the query's class among its 2*perClass nearest, the
+% query first) and the share of queries whose nearest other is of their class.
+K = numel(labels);
+[~, order] = sort(D + diag(Inf(1, K)), 2);
+nearest = mean(labels(order(:, 1)) == labels);
+ranked = [(1:K)', order(:, 1:2 * perClass - 1)];
+sameClass = labels(ranked) == repmat(labels, 1, 2 * perClass);
+bulls = sum(sameClass(:)) / (perClass * K);
+end
+
+function points = outline(c, t)
+% The closed outline of class c at the parameters t, counterclockwise.
+switch c
+  case 1  % a lopsided three-lobed blob
+    points = radial(1 + 0.25 * cos(3 * t) + 0.15 * sin(2 * t + 0.4), t);
+  case 2  % a five-pointed star
+    points = radial(1 + 0.35 * cos(5 * t), t);
+  case 3  % an ellipse
+    points = [1.6 * cos(t); 0.7 * sin(t)];
+  case 4  % a rounded square
+    points = [sign(cos(t)) .* abs(cos(t)) .^ 0.5; sign(sin(t)) .* abs(sin(t)) .^ 0.5];
+  case 5  % a heart
+    points = [16 * sin(t) .^ 3; 13 * cos(t) - 5 * cos(2 * t) - 2 * cos(3 * t) - cos(4 * t)];
+    points = points(:, end:-1:1);
+  case 6  % a cross with rounded arms
+    points = radial(1 + 0.3 * cos(4 * t) + 0.1 * cos(8 * t), t);
+  case 7  % an egg
+    points = [cos(t); 0.65 * sin(t) .* (1 + 0.35 * cos(t))];
+  case 8  % a bean
+    points = radial(1 - 0.3 * cos(2 * t) + 0.2 * cos(t), t);
+  case 9  % a gear of eight teeth
+    points = radial(1 + 0.1 * tanh(4 * cos(8 * t)), t);
+  otherwise  % an L
+    corners = [0 2 2 0.8 0.8 0 0; 0 0 0.8 0.8 2 2 0];
+    points = alongArc(corners, numel(t), 0);
+end
+end
+
+function points = radial(radius, t)
+points = [radius .* cos(t); radius .* sin(t)];
+end
+
+function points = alongArc(dense, n, startFraction)
+% n points evenly spaced along the closed polygon dense, the first at
+% startFraction of its length.
+closed = dense(:, [1:end 1]);
+steps = sqrt(sum(diff(closed, 1, 2) .^ 2, 1));
+along = [0 cumsum(steps)] / sum(steps);
+keep = [true, steps > 0];
+fractions = mod((0:n - 1) / n + startFraction, 1);
+points = [interp1(along(keep), closed(1, keep), fractions); ...
+          interp1(along(keep), closed(2, keep), fractions)];
+end
+
+function u = sequence(count, k)
+% count numbers in [0, 1) for instance k, from a fixed formula.
+u = mod(sin((1:count) * 12.9898 + k * 78.233) * 43758.5453, 1);
+end
