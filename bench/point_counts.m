@@ -6,8 +6,7 @@ function point_counts(workers)
 %      outline sampled elsewhere (from 13.5% round) at 48 to 300 points,
 %      beside the totals against 4 deformed instances of its class and
 %      against the nearest other class, at 100 points; then the same copies
-%      resampled to 100 points first (along the arc, from their first
-%      point, as resamplecontour does);
+%      resampled to 100 points first (resamplecontour);
 %   2. the bull's-eye score and the nearest shape's class on 3 libraries of
 %      10 classes of 8, the counts spread from 40 to 300 points, ranked by
 %      the total, by the total per point of the pair (M + N), by the total
@@ -30,7 +29,7 @@ for c = 1:10
   for q = 1:numel(counts)
     copy = instance(c, 0, counts(q), 0.135);
     [~, self(c, q)] = ringmatch(reference, copy);
-    [~, resampled(c, q)] = ringmatch(reference, alongArc(copy, 100, 0));
+    [~, resampled(c, q)] = ringmatch(reference, resamplecontour(copy, 100));
   end
   for k = 1:4
     [~, same(c, k)] = ringmatch(reference, instance(c, 10 * c + k, 100, 0.3));
@@ -61,7 +60,7 @@ for draw = 1:3
   T = ringmatchall(shapes, 'Workers', workers, 'Progress', false);
   M = repmat(n', 1, K);
   N = repmat(n, K, 1);
-  T100 = ringmatchall(cellfun(@(S) alongArc(S, 100, 0), shapes, 'UniformOutput', false), ...
+  T100 = ringmatchall(cellfun(@(S) resamplecontour(S, 100), shapes, 'UniformOutput', false), ...
                       'Workers', workers, 'Progress', false);
   tables = {T, T ./ (M + N), T ./ max(M, N), T100};
   for k = 1:4
