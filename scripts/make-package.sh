@@ -19,7 +19,8 @@ mkdir -p "$package/inst" "$package/src"
 cp "$root/packaging/octave/DESCRIPTION" "$root/packaging/octave/INDEX" "$root/COPYING" "$package/"
 cp "$root/packaging/octave/Makefile" "$root/modules.manifest" "$package/src/"
 cp "$root/toolbox/ringalign.m" "$root/toolbox/absdiff.m" "$root/toolbox/tentdiff.m" \
-  "$root/toolbox/maskcontour.m" "$root/toolbox/resamplecontour.m" "$package/inst/"
+  "$root/toolbox/maskcontour.m" "$root/toolbox/resamplecontour.m" "$root/toolbox/innerdistance.m" \
+  "$package/inst/"
 # The shape-level functions and the private functions they share.
 cp "$root/toolbox/contourhist.m" "$root/toolbox/ringmatch.m" "$root/toolbox/ringmatchall.m" "$package/inst/"
 cp -R "$root/toolbox/private" "$package/inst/"
@@ -27,7 +28,7 @@ cp -R "$root/toolbox/private" "$package/inst/"
 # host is for the tests only).
 (
   cd "$root"
-  find core dispatch align distance contour modules -name '*.cpp' -o -name '*.h'
+  find core dispatch align distance contour inner modules -name '*.cpp' -o -name '*.h'
   find host -maxdepth 1 \( -name '*.h' -o -name 'mex_exports.*' \)
 ) | LC_ALL=C sort | tar -C "$root" -cf - --no-recursion -T - | tar -C "$package/src" -xf -
 

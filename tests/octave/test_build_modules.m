@@ -29,8 +29,10 @@ unwind_protect
   addpath (toolboxFolder);
   built = build_modules (builtFolder);
   rmpath (toolboxFolder);
-  assert (numel (built) == 5 && all (cellfun (@(f) isfile (f), built)));
-  for name = {'ringalign', 'absdiff', 'tentdiff', 'maskcontour', 'resamplecontour'}
+  modules = strsplit (regexp (fileread (fullfile (here, '..', '..', 'modules.manifest')), ...
+                              '^MODULES = ([^\n]*)', 'tokens', 'once', 'lineanchors'){1});
+  assert (numel (built) == numel (modules) && all (cellfun (@(f) isfile (f), built)));
+  for name = modules
     assert (isfile (fullfile (builtFolder, [name{1} '.m'])), 'help file %s not copied', name{1});
   end
   for name = {'contourhist', 'ringmatch', 'ringmatchall', fullfile('private', 'alignDescriptors')}

@@ -22,8 +22,9 @@ documented = unique (documented);
 assert (numel (documented) > 10, 'no identifiers found in tests/bad_calls.tsv');
 
 usage = struct ('ringalign', '[match, total] = RINGALIGN(cost, penalty, seedCount, searchSpan)', ...
-                'absdiff', 'D = ABSDIFF(A, B)', 'tentdiff', 'D = TENTDIFF(A, B)');
-for name = {'ringalign', 'absdiff', 'tentdiff'}
+                'absdiff', 'D = ABSDIFF(A, B)', 'tentdiff', 'D = TENTDIFF(A, B)', ...
+                'innerdistance', '[D, hop] = INNERDISTANCE(P)');
+for name = fieldnames (usage)'
   name = name{1};
   [~, ~, ext] = fileparts (which (name));
   assert (strcmp (ext, ['.' mexext()]), '%s resolves to %s, not the module', name, which (name));

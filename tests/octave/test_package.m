@@ -9,6 +9,8 @@
 
 here = fileparts (mfilename ('fullpath'));
 root = canonicalize_file_name (fullfile (here, '..', '..'));
+modules = strsplit (regexp (fileread (fullfile (root, 'modules.manifest')), ...
+                            '^MODULES = ([^\n]*)', 'tokens', 'once', 'lineanchors'){1});
 cmakeFolder = fileparts (which ('ringalign'));
 work = tempname ();
 mkdir (work);
@@ -29,7 +31,7 @@ unwind_protect
   assert (strncmp (installed, work, numel (work)), 'ringalign comes from %s', which ('ringalign'));
   use_modules_in (installed);
   assert (isequaln (module_outputs (), expected), 'package and CMake modules differ');
-  for name = {'ringalign', 'absdiff', 'tentdiff', 'maskcontour', 'resamplecontour'}
+  for name = modules
     text = evalc (sprintf ('help %s', name{1}));
     assert (! isempty (strfind (text, [name{1} ':invalid'])), 'help %s from the package', name{1});
     [passed, total] = test (name{1}, 'quiet', stdout);
@@ -72,7 +74,7 @@ unwind_protect
     compiles = commands(! cellfun ('isempty', regexp (commands, ' --mex -c ', 'once')));
     links = commands(! cellfun ('isempty', regexp (commands, '\.mex ', 'once')) ...
                      & cellfun ('isempty', regexp (commands, ' -c ', 'once')));
-    assert (numel (compiles) > 0 && numel (links) == 5, '%s %s: commands', machine, system_name);
+    assert (numel (compiles) > 0 && numel (links) == numel (modules), '%s %s: commands', machine, system_name);
     for line = [compiles, links]
       words = strsplit (line{1}, ' ');
       assert (! any (ismember (nowhere, words)), '%s %s: %s', machine, system_name, line{1});

@@ -41,6 +41,7 @@ namespace {
 
 const std::string kModule = CROSSHOST_MODULE;
 const bool kRingalign = kModule == "ringalign";
+const bool kInner = kModule == "innerdistance";
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -218,13 +219,19 @@ Input parameterInput() {
 
 std::vector<Input> makeCall(int& nlhs) {
   // Mostly calls that compute, with every kind of bad call now and then.
-  const int maxOutputs = kRingalign ? 2 : 1;
+  const int maxOutputs = kRingalign || kInner ? 2 : 1;
   nlhs = chance(0.05) ? maxOutputs + uniformInt(1, 2) : chance(0.1) ? 0 : uniformInt(1, maxOutputs);
   const int nrhs = chance(0.06) ? uniformInt(0, 1)
                    : kRingalign ? uniformInt(2, 5)
                                 : (chance(0.1) ? 3 : 2);
   std::vector<Input> inputs;
-  if (kRingalign) {
+  if (kInner) {
+    // One contour, its points on a grid of quarters: many ties, points on
+    // edges and twins.
+    const mwSize rows = chance(0.08) ? uniformInt(0, 3) : 2, n = uniformInt(0, 12);
+    if (nrhs > 0) inputs.push_back(makeInput(pickArrayKind(rows, n, 0.08), false));
+    for (int k = 1; k < nrhs; ++k) inputs.push_back(parameterInput());
+  } else if (kRingalign) {
     const mwSize M = uniformInt(1, 6), N = uniformInt(1, 8);
     if (nrhs > 0) inputs.push_back(makeInput(pickArrayKind(M, N, 0.1), true));
     for (int k = 1; k < nrhs; ++k) inputs.push_back(parameterInput());

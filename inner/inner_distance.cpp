@@ -1,0 +1,208 @@
+#include "inner/inner_distance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace ringmatch {
+
+namespace {
+
+struct Point {
+  double x;
+  double y;
+};
+
+Point pointAt(const double* points, std::int32_t k) { return {points[2 * k], points[2 * k + 1]}; }
+
+bool samePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
+
+// Twice the signed area of the triangle a, b, c: positive when c lies left
+// of the line from a to b, zero when the three are on a line (as computed).
+double orientation(Point a, Point b, Point c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// p inside the closed box spanned by a and b; for p on the line through a
+// and b, p on the closed segment.
+bool withinBox(Point a, Point b, Point p) {
+  return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+         p.y <= std::max(a.y, b.y);
+}
+
+bool oppositeSigns(double u, double v) { return (u > 0 && v < 0) || (u < 0 && v > 0); }
+
+// The closed segments a-b and p-q have a point in common: they cross, or one
+// touches the other (an end on the other segment, or overlapping on a line).
+bool segmentsMeet(Point a, Point b, Point p, Point q) {
+  const double p_side = orientation(a, b, p);
+  const double q_side = orientation(a, b, q);
+  const double a_side = orientation(p, q, a);
+  const double b_side = orientation(p, q, b);
+  if (oppositeSigns(p_side, q_side) && oppositeSigns(a_side, b_side)) return true;
+  return (p_side == 0 && withinBox(a, b, p)) || (q_side == 0 && withinBox(a, b, q)) ||
+         (a_side == 0 && withinBox(p, q, a)) || (b_side == 0 && withinBox(p, q, b));
+}
+
+// The nearest point before (step n - 1) or after (step 1) point s that does
+// not coincide with it, or -1 when every point does.
+std::int32_t distinctNeighbour(const double* points, std::int32_t n, std::int32_t s,
+                               std::int32_t step) {
+  const Point here = pointAt(points, s);
+  std::int32_t k = s;
+  for (std::int32_t count = 1; count < n; ++count) {
+    k = (k + step) % n;
+    if (!samePoint(pointAt(points, k), here)) return k;
+  }
+  return -1;
+}
+
+// Whether the way from b towards d starts into the shape, where a comes
+// before b and c after it with the shape on the left (counterclockwise).
+// Along an edge it does not: such a segment is blocked by the edge anyway.
+bool entersShape(Point a, Point b, Point c, Point d) {
+  const double turn = orientation(a, b, c);
+  const bool leftOfIncoming = orientation(a, b, d) > 0;
+  const bool leftOfOutgoing = orientation(b, c, d) > 0;
+  if (turn > 0) return leftOfIncoming && leftOfOutgoing;  // convex corner
+  if (turn < 0) return leftOfIncoming || leftOfOutgoing;  // reflex corner
+  // a, b, c on a line: straight on, the shape is on the left; folding back
+  // (a spike of no width), there is no inside.
+  const bool straightOn = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) > 0;
+  return straightOn && leftOfIncoming;
+}
+
+// Twice the signed area of the polygon, from point 0, summed in order.
+double signedArea(const double* points, std::int32_t n) {
+  const Point origin = pointAt(points, 0);
+  double sum = 0.0;
+  for (std::int32_t k = 1; k + 1 < n; ++k) {
+    sum += orientation(origin, pointAt(points, k), pointAt(points, k + 1));
+  }
+  return sum;
+}
+
+// Whether the segment between the non-adjacent, distinct points i and j
+// stays inside the shape: it starts into the shape at both ends and meets
+// the boundary nowhere else. before and after hold each point's neighbours
+// in the counterclockwise sense.
+bool segmentInside(const double* points, std::int32_t n, std::int32_t i, std::int32_t j,
+                   const std::vector<std::int32_t>& before,
+                   const std::vector<std::int32_t>& after) {
+  const Point from = pointAt(points, i);
+  const Point to = pointAt(points, j);
+  if (before[i] < 0 || before[j] < 0) return false;
+  if (!entersShape(pointAt(points, before[i]), from, pointAt(points, after[i]), to) ||
+      !entersShape(pointAt(points, before[j]), to, pointAt(points, after[j]), from)) {
+    return false;
+  }
+  for (std::int32_t k = 0; k < n; ++k) {
+    const Point p = pointAt(points, k);
+    const Point q = pointAt(points, k + 1 < n ? k + 1 : 0);
+    // Edges are told by where their ends lie, not by their numbers, so that
+    // an edge from a twin of i (a point at the same place) counts as one
+    // from i itself.
+    const bool atFrom = samePoint(p, from) || samePoint(q, from);
+    const bool atTo = samePoint(p, to) || samePoint(q, to);
+    if (!atFrom && !atTo) {
+      if (segmentsMeet(from, to, p, q)) return false;
+      continue;
+    }
+    // An edge between the two ends is the segment itself, on the boundary.
+    if (atFrom && atTo) continue;
+    // An edge from one end meets the segment elsewhere only along a common
+    // line: its other end lies on the segment, or the segment's far end on
+    // the edge.
+    const Point shared = atFrom ? from : to;
+    const Point far = atFrom ? to : from;
+    const Point other = samePoint(p, shared) ? q : p;
+    if (samePoint(other, shared)) continue;
+    if (orientation(from, to, other) == 0 &&
+        (withinBox(from, to, other) || withinBox(shared, other, far))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void visibilityGraph(const double* points, std::int32_t n, unsigned char* visible) {
+  // Each point's neighbours with the shape on the left: the contour's own
+  // order when it runs counterclockwise (or has no area), reversed otherwise.
+  const bool counterclockwise = !(signedArea(points, n) < 0);
+  std::vector<std::int32_t> before(n), after(n);
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t previous = distinctNeighbour(points, n, k, n - 1);
+    const std::int32_t next = distinctNeighbour(points, n, k, 1);
+    before[k] = counterclockwise ? previous : next;
+    after[k] = counterclockwise ? next : previous;
+  }
+  const std::size_t size = static_cast<std::size_t>(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    visible[i + i * size] = 1;
+    for (std::int32_t j = i + 1; j < n; ++j) {
+      const bool adjacent = j == i + 1 || (i == 0 && j == n - 1);
+      const bool seen = adjacent || samePoint(pointAt(points, i), pointAt(points, j)) ||
+                        segmentInside(points, n, i, j, before, after);
+      visible[i + j * size] = seen ? 1 : 0;
+      visible[j + i * size] = seen ? 1 : 0;
+    }
+  }
+}
+
+void innerDistances(const double* points, std::int32_t n, double* distance,
+                    std::int32_t* firstHop) {
+  const std::size_t size = static_cast<std::size_t>(n);
+  std::vector<unsigned char> visible(size * size);
+  visibilityGraph(points, n, visible.data());
+  const double infinity = std::numeric_limits<double>::infinity();
+  for (std::int32_t j = 0; j < n; ++j) {
+    const Point to = pointAt(points, j);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::size_t cell = i + j * size;
+      if (i == j) {
+        distance[cell] = 0.0;
+        firstHop[cell] = i;
+      } else if (visible[cell]) {
+        // The segment's length as the Euclidean descriptors compute it, and
+        // the same from both ends: the squares do not depend on the sign.
+        const Point from = pointAt(points, i);
+        const double dx = to.x - from.x;
+        const double dy = to.y - from.y;
+        distance[cell] = std::sqrt(dx * dx + dy * dy);
+        firstHop[cell] = j;
+      } else {
+        distance[cell] = infinity;
+        firstHop[cell] = -1;
+      }
+    }
+  }
+  // Floyd-Warshall: after round k every path may pass through points 0..k.
+  // A path through k replaces the current one only when strictly shorter.
+  // Round k reads only row and column k, which it cannot change (their paths
+  // through k are themselves plus 0), so the order within a round does not
+  // matter, and the lengths stay symmetric bit for bit (a + b == b + a).
+  for (std::int32_t k = 0; k < n; ++k) {
+    const double* toK = distance + k * size;  // column k: from every i to k
+    const std::int32_t* hopToK = firstHop + k * size;
+    for (std::int32_t j = 0; j < n; ++j) {
+      const double fromK = distance[k + j * size];
+      if (fromK == infinity) continue;
+      double* column = distance + j * size;
+      std::int32_t* hops = firstHop + j * size;
+      for (std::int32_t i = 0; i < n; ++i) {
+        const double through = toK[i] + fromK;
+        if (through < column[i]) {
+          column[i] = through;
+          hops[i] = hopToK[i];
+        }
+      }
+    }
+  }
+}
+
+}  // namespace ringmatch

@@ -1,0 +1,263 @@
+// innerDistances and visibilityGraph: hand-known shapes, a brute-force
+// reference on random shapes, and the exact properties (symmetry, powers of
+// two, the same bits everywhere).
+
+#include "inner/inner_distance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <queue>
+#include <random>
+#include <vector>
+
+#include "tests/double_bits.h"
+
+namespace {
+
+using ringmatch::innerDistances;
+using ringmatch::visibilityGraph;
+
+struct Inner {
+  std::vector<double> distance;
+  std::vector<std::int32_t> hop;
+  std::vector<unsigned char> visible;
+};
+
+// points as x0, y0, x1, y1, ...
+Inner run(const std::vector<double>& points) {
+  const int n = static_cast<int>(points.size() / 2);
+  Inner out{std::vector<double>(n * n, -1.0), std::vector<std::int32_t>(n * n, -2),
+            std::vector<unsigned char>(n * n, 2)};
+  innerDistances(points.data(), n, out.distance.data(), out.hop.data());
+  visibilityGraph(points.data(), n, out.visible.data());
+  return out;
+}
+
+double length(const std::vector<double>& p, int i, int j) {
+  return std::hypot(p[2 * j] - p[2 * i], p[2 * j + 1] - p[2 * i + 1]);
+}
+
+// The reference: between points in general position (no three on a line), a
+// segment of non-adjacent points lies inside when it crosses no edge (by the
+// edges' parameters) and its midpoint is inside (by counting crossings of a
+// ray); shortest paths by Dijkstra from every point.
+bool referenceInside(const std::vector<double>& p, int n, int i, int j) {
+  const double ax = p[2 * i], ay = p[2 * i + 1], bx = p[2 * j], by = p[2 * j + 1];
+  for (int k = 0; k < n; ++k) {
+    const int m = (k + 1) % n;
+    if (k == i || k == j || m == i || m == j) continue;
+    const double cx = p[2 * k], cy = p[2 * k + 1], dx = p[2 * m], dy = p[2 * m + 1];
+    const double det = (bx - ax) * (dy - cy) - (by - ay) * (dx - cx);
+    if (det == 0) continue;
+    const double t = ((cx - ax) * (dy - cy) - (cy - ay) * (dx - cx)) / det;
+    const double u = ((cx - ax) * (by - ay) - (cy - ay) * (bx - ax)) / det;
+    if (t > 0 && t < 1 && u > 0 && u < 1) return false;
+  }
+  const double mx = (ax + bx) / 2, my = (ay + by) / 2;
+  bool inside = false;
+  for (int k = 0; k < n; ++k) {
+    const int m = (k + 1) % n;
+    const double cx = p[2 * k], cy = p[2 * k + 1], dx = p[2 * m], dy = p[2 * m + 1];
+    if ((cy > my) != (dy > my) && mx < cx + (my - cy) * (dx - cx) / (dy - cy)) inside = !inside;
+  }
+  return inside;
+}
+
+std::vector<double> referenceDistances(const std::vector<double>& p, int n) {
+  std::vector<double> d(n * n, std::numeric_limits<double>::infinity());
+  for (int s = 0; s < n; ++s) {
+    std::vector<bool> done(n, false);
+    d[s + s * n] = 0;
+    for (int round = 0; round < n; ++round) {
+      int u = -1;
+      for (int v = 0; v < n; ++v)
+        if (!done[v] && (u < 0 || d[s + v * n] < d[s + u * n])) u = v;
+      done[u] = true;
+      for (int v = 0; v < n; ++v) {
+        const bool adjacent = v == (u + 1) % n || u == (v + 1) % n;
+        if (v == u || done[v] || !(adjacent || referenceInside(p, n, u, v))) continue;
+        d[s + v * n] = std::min(d[s + v * n], d[s + u * n] + length(p, u, v));
+      }
+    }
+  }
+  return d;
+}
+
+// A random star-shaped contour: n points at sorted random angles about the
+// origin, at random radii; some deep notches.
+std::vector<double> starShape(std::mt19937_64& random, int n) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<double> angles(n);
+  for (double& a : angles) a = 2 * M_PI * unit(random);
+  std::sort(angles.begin(), angles.end());
+  std::vector<double> p;
+  for (double a : angles) {
+    const double r = unit(random) < 0.3 ? 0.1 + 0.2 * unit(random) : 0.6 + 0.4 * unit(random);
+    p.push_back(r * std::cos(a));
+    p.push_back(r * std::sin(a));
+  }
+  return p;
+}
+
+TEST(InnerDistance, AroundTheCornerOfAnL) {
+  // (0,0) (2,0) (2,1) (1,1) (1,2) (0,2): the reflex corner is point 3.
+  const std::vector<double> L = {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2};
+  const Inner r = run(L);
+  const int n = 6;
+  EXPECT_EQ(r.distance[1 + 4 * n], std::sqrt(2.0) + 1);
+  EXPECT_EQ(r.hop[1 + 4 * n], 3);
+  EXPECT_EQ(r.hop[4 + 1 * n], 3);
+  EXPECT_EQ(r.distance[2 + 4 * n], 2.0);
+  EXPECT_EQ(r.distance[0 + 3 * n], std::sqrt(2.0));  // the diagonal into the corner
+  EXPECT_EQ(r.distance[0 + 2 * n], std::sqrt(5.0));  // (0,0) sees (2,1)
+  EXPECT_FALSE(r.visible[1 + 4 * n]);
+  EXPECT_FALSE(r.visible[2 + 5 * n]);
+}
+
+TEST(InnerDistance, DownAndRoundAU) {
+  // Arms x in [0,1] and [2,3] up to y = 3 on a base y in [0,1]; inner
+  // corners (2,1) and (1,1) are points 4 and 5.
+  const std::vector<double> U = {0, 0, 3, 0, 3, 3, 2, 3, 2, 1, 1, 1, 1, 3, 0, 3};
+  const int n = 8;
+  for (const bool reversed : {false, true}) {
+    std::vector<double> p = U;
+    if (reversed) {
+      for (int k = 0; k < n; ++k) {
+        p[2 * k] = U[2 * (n - 1 - k)];
+        p[2 * k + 1] = U[2 * (n - 1 - k) + 1];
+      }
+    }
+    const Inner r = run(p);
+    auto at = [&](int i, int j) {
+      return reversed ? r.distance[(n - 1 - i) + (n - 1 - j) * n] : r.distance[i + j * n];
+    };
+    EXPECT_EQ(at(3, 6), 5.0) << reversed;  // (2,3) to (1,3): 2 + 1 + 2
+    EXPECT_NEAR(at(2, 7), 2 * std::sqrt(5.0) + 1, 1e-15) << reversed;
+    // (0,0) to (3,3): the diagonal passes through (1,1) and along the gap's
+    // side; the path bends at (2,1).
+    EXPECT_EQ(at(0, 2), std::sqrt(5.0) + std::sqrt(5.0)) << reversed;
+  }
+  const Inner r = run(U);
+  EXPECT_EQ(r.hop[2 + 7 * n], 4);
+  EXPECT_EQ(r.hop[7 + 2 * n], 5);
+}
+
+TEST(InnerDistance, PointsOnAnEdgeBlockTheSegmentAlongIt) {
+  // A 2-by-2 square with the midpoints of its sides: a side's two corners
+  // see each other only through its midpoint, at the same length.
+  const std::vector<double> square = {0, 0, 1, 0, 2, 0, 2, 1, 2, 2, 1, 2, 0, 2, 0, 1};
+  const int n = 8;
+  const Inner r = run(square);
+  EXPECT_FALSE(r.visible[0 + 2 * n]);
+  EXPECT_EQ(r.distance[0 + 2 * n], 2.0);
+  EXPECT_EQ(r.hop[0 + 2 * n], 1);
+  EXPECT_TRUE(r.visible[1 + 5 * n]);  // across the middle
+  EXPECT_TRUE(r.visible[0 + 4 * n]);  // the diagonal
+  EXPECT_EQ(r.distance[0 + 4 * n], std::sqrt(8.0));
+  EXPECT_EQ(r.distance[0 + 3 * n], std::sqrt(5.0));
+}
+
+TEST(InnerDistance, DegenerateContours) {
+  // A repeated point sees what its twin sees, and its twin at distance 0.
+  const std::vector<double> twice = {0, 0, 0, 0, 2, 0, 2, 2, 0, 2};
+  Inner r = run(twice);
+  EXPECT_EQ(r.distance[0 + 1 * 5], 0.0);
+  EXPECT_EQ(r.distance[1 + 3 * 5], std::sqrt(8.0));
+  EXPECT_TRUE(r.visible[1 + 3 * 5]);
+  // Points on one line enclose nothing: paths run along the contour.
+  const std::vector<double> line = {0, 0, 1, 0, 3, 0, 2, 0};
+  r = run(line);
+  EXPECT_FALSE(r.visible[0 + 2 * 4]);
+  EXPECT_EQ(r.distance[0 + 2 * 4], 3.0);
+  EXPECT_EQ(r.hop[0 + 2 * 4], 1);
+  // A spike of no width: (1,0) out to (3,0) and back.
+  const std::vector<double> spike = {0, 0, 1, 0, 3, 0, 1, 0.0, 1, 1, 0, 1};
+  r = run(spike);
+  for (double d : r.distance) EXPECT_TRUE(std::isfinite(d));
+}
+
+TEST(InnerDistance, MatchesTheReferenceOnRandomShapes) {
+  std::mt19937_64 random(20261225);
+  for (int trial = 0; trial < 150; ++trial) {
+    const int n = 3 + trial % 38;
+    const std::vector<double> p = starShape(random, n);
+    const Inner r = run(p);
+    const std::vector<double> expected = referenceDistances(p, n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        const bool adjacent = j == (i + 1) % n || i == (j + 1) % n;
+        if (i != j && !adjacent) {
+          ASSERT_EQ(r.visible[i + j * n] != 0, referenceInside(p, n, i, j))
+              << "trial " << trial << " (" << i << ", " << j << ")";
+        }
+        ASSERT_NEAR(r.distance[i + j * n], expected[i + j * n], 1e-12)
+            << "trial " << trial << " (" << i << ", " << j << ")";
+        // Symmetric bit for bit; the hops lead to j along visible segments
+        // whose lengths add up to the distance.
+        ASSERT_EQ(doubleToBits(r.distance[i + j * n]), doubleToBits(r.distance[j + i * n]));
+        double along = 0;
+        int at = i;
+        for (int steps = 0; at != j; ++steps) {
+          ASSERT_LT(steps, n);
+          const int next = r.hop[at + j * n];
+          ASSERT_TRUE(r.visible[at + next * n]);
+          along += length(p, at, next);
+          at = next;
+        }
+        ASSERT_NEAR(along, r.distance[i + j * n], 1e-12);
+      }
+    }
+  }
+}
+
+TEST(InnerDistance, PowersOfTwoScaleExactlyAndReversalAgrees) {
+  std::mt19937_64 random(7);
+  for (int trial = 0; trial < 30; ++trial) {
+    const int n = 5 + trial;
+    const std::vector<double> p = starShape(random, n);
+    const Inner r = run(p);
+    for (const double scale : {0x1p-300, 0x1p-20, 0x1p40, 0x1p300}) {
+      std::vector<double> scaled = p;
+      for (double& v : scaled) v *= scale;
+      const Inner s = run(scaled);
+      ASSERT_EQ(s.hop, r.hop);
+      for (int c = 0; c < n * n; ++c) ASSERT_EQ(s.distance[c], r.distance[c] * scale);
+    }
+    std::vector<double> back(p.size());
+    for (int k = 0; k < n; ++k) {
+      back[2 * k] = p[2 * (n - 1 - k)];
+      back[2 * k + 1] = p[2 * (n - 1 - k) + 1];
+    }
+    const Inner b = run(back);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        ASSERT_EQ(b.visible[(n - 1 - i) + (n - 1 - j) * n], r.visible[i + j * n]);
+        ASSERT_NEAR(b.distance[(n - 1 - i) + (n - 1 - j) * n], r.distance[i + j * n], 1e-12);
+      }
+    }
+  }
+}
+
+TEST(InnerDistance, SameBitsOnEveryPlatform) {
+  // A fixed dented contour of 60 points: the bits of every distance and hop,
+  // folded into one number, as x86-64 computes them.
+  std::vector<double> p;
+  for (int k = 0; k < 60; ++k) {
+    const double t = 2 * M_PI * k / 60;
+    const double r = 1 + 0.45 * std::cos(3 * t) + 0.01 * ((k * 37) % 11);
+    p.push_back(r * std::cos(t));
+    p.push_back(0.8 * r * std::sin(t));
+  }
+  const Inner r = run(p);
+  std::uint64_t fold = 1469598103934665603ull;
+  for (int c = 0; c < 60 * 60; ++c) {
+    fold = (fold ^ doubleToBits(r.distance[c])) * 1099511628211ull;
+    fold = (fold ^ static_cast<std::uint64_t>(r.hop[c])) * 1099511628211ull;
+  }
+  EXPECT_EQ(fold, 0x90fa80fa4ae7bbb6u) << std::hex << fold;
+}
+
+}  // namespace
