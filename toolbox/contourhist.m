@@ -35,6 +35,17 @@ function H = contourhist(P, varargin)
 %                    point, the last every point from outer on. The default
 %                    rings are [0, 1/4), [1/4, 1/2), [1/2, 1), [1, 2) and
 %                    [2, Inf) mean distances.
+%     'Distance'     'euclidean' (default): distances and angles along the
+%                    straight line from point to point. 'inner': along the
+%                    shortest path that stays inside the shape (the closed
+%                    polygon through P), as INNERDISTANCE finds it: the
+%                    distance is the path's length, in units of the mean
+%                    of these lengths, and the angle that of the path's
+%                    first segment. Bends of a shape (a finger, a limb)
+%                    then change the descriptors less. Where the segment
+%                    between two points lies inside the shape, both ways
+%                    agree bit for bit; for a convex shape all of H does.
+%                    It takes time in n^3 (INNERDISTANCE, compiled).
 %
 %   Output:
 %     H   (RadialBins*AngleBins)-by-n double: column i describes point i;
@@ -42,7 +53,8 @@ function H = contourhist(P, varargin)
 %         other n - 1 points in that ring and sector, so each column sums
 %         to 1. Columns of two contours compare with ABSDIFF or TENTDIFF.
 %
-%   It takes time and memory in n^2 (a few tables of n-by-n doubles).
+%   It takes time and memory in n^2 (a few tables of n-by-n doubles), and
+%   with 'Distance', 'inner' time in n^3.
 %
 %   Errors (identifier: raised when):
 %     contourhist:invalidContour  P is not a 2-by-n real matrix, holds NaN
@@ -131,6 +143,44 @@ end
 %! assert (contourhist (P, 'RadialBins', 5, 'AngleBins', 12, 'RadialRange', [1/8 2]), ...
 %!         contourhist (P));
 
+%!test
+%! % Inner distances: a convex contour gives the Euclidean descriptors bit
+%! % for bit, a dented one does not. In a U, the top of one arm sees the other arm's top only round
+%! % the bottom: the inner ring is farther out and the direction points down
+%! % the arm, not across the gap.
+%! E = [2 * cos(t); sin(t) + 0.2 * cos(t)];
+%! assert (contourhist (E, 'Distance', 'inner'), contourhist (E));
+%! assert (contourhist (E, 'distance', "Inner"), contourhist (E));
+%! % P has a dent, across which some points do not see each other.
+%! assert (any (any (contourhist (P, 'Distance', 'inner') != contourhist (P))));
+%! arm = linspace (0, 1, 6);
+%! U = [3 * arm, 3 + 0 * arm(2:end), 3 - arm(2:end), 2 + 0 * arm(2:end), 2 - arm(2:end), ...
+%!      1 + 0 * arm(2:end), 1 - arm(2:end), 0 * arm(2:end - 1); ...
+%!      0 * arm, 3 * arm(2:end), 3 + 0 * arm(2:end), 3 - 2 * arm(2:end), 1 + 0 * arm(2:end), ...
+%!      1 + 2 * arm(2:end), 3 + 0 * arm(2:end), 3 - 3 * arm(2:end - 1)];
+%! n = size (U, 2);
+%! [D, hop] = innerdistance (U);
+%! straight = sqrt ((U(1, :)' - U(1, :)) .^ 2 + (U(2, :)' - U(2, :)) .^ 2);
+%! bent = D > straight + 1e-12;
+%! assert (any (bent(:)) && all (D(:) >= straight(:) - 1e-12));   % sums along an edge round
+%! euclid = contourhist (U);
+%! inner = contourhist (U, 'Distance', 'inner');
+%! assert (size (inner), size (euclid));
+%! assert (sum (inner), ones (1, n), 1e-12);
+%! assert (any (any (inner != euclid)));
+%! % At any scale by a power of two, the same bits.
+%! assert (contourhist (2^-600 * U, 'Distance', 'inner'), inner);
+%! assert (contourhist (2^700 * U + 2^690, 'Distance', 'inner'), inner);
+%! % The column of a point that sees every other one changes only through
+%! % the mean distance (the rings), never through the angles.
+%! sees = find (! any (bent, 2), 1);
+%! if (! isempty (sees))
+%!   perSector = @(h) sum (reshape (h, 5, 12), 1);
+%!   assert (perSector (inner(:, sees)), perSector (euclid(:, sees)), 1e-12);
+%! end
+
+%!error id=contourhist:invalidOption contourhist (P, 'Distance', 'geodesic')
+%!error id=contourhist:invalidOption contourhist (P, 'Distance', 1)
 %!error id=contourhist:invalidContour contourhist (P')
 %!error id=contourhist:invalidContour contourhist ([0 1 NaN; 0 1 1])
 %!error id=contourhist:invalidContour contourhist ([0 1 Inf; 0 1 1])

@@ -36,8 +36,9 @@ function [match, total, info] = ringmatch(P, Q, varargin)
 %                       mirror image. The cheapest of Q forward, Q reversed,
 %                       mirror forward and mirror reversed wins, the first
 %                       in that order among equal totals.
-%     'RadialBins', 'AngleBins', 'RadialRange'
-%                       CONTOURHIST's options, for both contours.
+%     'RadialBins', 'AngleBins', 'RadialRange', 'Distance'
+%                       CONTOURHIST's options, for both contours
+%                       ('Distance', 'inner': inner distances).
 %
 %   Outputs:
 %     match   1-by-M row: for each point of P, the point of Q matched to it,
@@ -204,6 +205,16 @@ end
 %!   assert (total == 0 && info.reversed == cases{k, 4} && info.mirrored == cases{k, 5});
 %! end
 
+%!test
+%! % 'Distance', 'inner' reaches the descriptors of both contours.
+%! P = outline ((0:39) / 40);
+%! Q = copyOf (36, 0.2);
+%! [match, total] = ringmatch (P, Q, 'Distance', 'inner', 'BothDirections', false);
+%! cost = absdiff (contourhist (P, 'Distance', 'inner'), contourhist (Q, 'Distance', 'inner'));
+%! [expected, expectedTotal] = ringalign (cost, 0.1, 8, 1 + ceil ((ceil (36 / 8) - 1) / 2));
+%! assert (isequal (match, expected) && total == expectedTotal);
+
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Distance', 'city')
 %!error <P must be a 2-by-n> ringmatch (ones (3, 4), rand (2, 5))
 %!error id=ringmatch:invalidContour ringmatch (rand (2, 5), [rand(2, 4), [NaN; 1]])
 %!error id=ringmatch:tooFewPoints ringmatch (rand (2, 5), rand (2, 2))

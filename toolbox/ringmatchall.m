@@ -23,7 +23,7 @@ function [T, info] = ringmatchall(shapes, varargin)
 %
 %   Options (names in any case): RINGMATCH's options ('Penalty',
 %   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'Mirror',
-%   'RadialBins', 'AngleBins', 'RadialRange'), and
+%   'RadialBins', 'AngleBins', 'RadialRange', 'Distance'), and
 %     'Workers'    number of parallel workers; 1 runs the plain loop. The
 %                  default is, in Octave, the number of cores this process
 %                  may run on when the parallel package is installed (its
@@ -206,6 +206,13 @@ end
 %!   end
 %! end
 %! assert (info.mirrored, logical ([0 0 1; 0 0 1; 1 1 0]));
+
+%!test
+%! % Inner distances reach every contour's descriptors.
+%! warning ('off', 'ringmatchall:mixedPointCounts', 'local');
+%! [T, info] = ringmatchall (shapes(3:4), 'Workers', 1, 'Distance', 'inner');
+%! [~, total, pair] = ringmatch (shapes{3}, shapes{4}, 'Distance', 'inner');
+%! assert (T(1, 2) == total && info.reversed(1, 2) == pair.reversed);
 
 %!test
 %! % An empty library, and a library of one.

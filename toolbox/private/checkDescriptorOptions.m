@@ -9,6 +9,14 @@ if ~isnumeric(range) || ~isreal(range) || numel(range) ~= 2 || ~all(isfinite(ran
         '0 < inner < outer.'], caller);
 end
 opts.RadialRange = double(range(:)');
+distance = opts.Distance;
+if isa(distance, 'string') && isscalar(distance)
+  distance = char(distance);
+end
+if ~ischar(distance) || ~any(strcmpi(distance, {'euclidean', 'inner'}))
+  error([caller ':invalidOption'], '%s: Distance must be ''euclidean'' or ''inner''.', caller);
+end
+opts.Distance = lower(distance);
 end
 
 function value = checkCount(caller, name, value)

@@ -13,14 +13,24 @@ if ~isfinite(extent)
   P = P / 4;
   extent = max(max(P, [], 2) - min(P, [], 2));
 end
-dx = repmat(P(1, :), n, 1) - repmat(P(1, :)', 1, n);  % (i, j): point j seen from point i
-dy = repmat(P(2, :), n, 1) - repmat(P(2, :)', 1, n);
-% Squared at the scale where the extent lies in [1/2, 1), by a power of two
-% so that contours of any size give the bits that an ordinary one gives
-% (docs/design/safe_scale.md); the angles below take the differences as
-% they are.
 [~, exponent] = log2(extent);
-distance = sqrt(timesPow2(dx, -exponent) .^ 2 + timesPow2(dy, -exponent) .^ 2);
+if strcmp(opts.Distance, 'inner')
+  % The shortest path inside the shape, seen along its first segment: from
+  % point i towards point hop(i, j). Its lengths come from the contour at
+  % the safe scale below, where i sees j the Euclidean distance's bits;
+  % the angles from the differences as they are.
+  [distance, hop] = innerdistance(timesPow2(P, -exponent));
+  dx = reshape(P(1, hop), n, n) - repmat(P(1, :)', 1, n);
+  dy = reshape(P(2, hop), n, n) - repmat(P(2, :)', 1, n);
+else
+  dx = repmat(P(1, :), n, 1) - repmat(P(1, :)', 1, n);  % (i, j): point j seen from point i
+  dy = repmat(P(2, :), n, 1) - repmat(P(2, :)', 1, n);
+  % Squared at the scale where the extent lies in [1/2, 1), by a power of
+  % two so that contours of any size give the bits that an ordinary one
+  % gives (docs/design/safe_scale.md); the angles below take the
+  % differences as they are.
+  distance = sqrt(timesPow2(dx, -exponent) .^ 2 + timesPow2(dy, -exponent) .^ 2);
+end
 % In units of the mean distance between two points: scaling changes nothing.
 distance = distance / (sum(distance(:)) / (n * (n - 1)));
 % Angles from the contour's direction at the point: turning changes nothing.
