@@ -12,7 +12,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export JOBS
 CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
-OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave maskcontour_octave resamplecontour_octave
+OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave maskcontour_octave resamplecontour_octave \
+	ringlibrary_octave
 
 .PHONY: all deps configure build check test exhaustive demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 listed=$(grep -v '^[[:space:]]*#' modules.manifest | grep -o '[^[:space:]=]*\.cpp' | sort -u)
-present=$(find core dispatch align distance contour inner modules -name '*.cpp' | sort -u)
+present=$(find core dispatch align distance contour inner library modules -name '*.cpp' | sort -u)
 bad=0
 for file in $(comm -13 <(echo "$listed") <(echo "$present")); do
   echo "modules.manifest: $file is not listed"

@@ -20,6 +20,7 @@ cp "$root/packaging/octave/DESCRIPTION" "$root/packaging/octave/INDEX" "$root/CO
 cp "$root/packaging/octave/Makefile" "$root/modules.manifest" "$package/src/"
 cp "$root/toolbox/ringalign.m" "$root/toolbox/absdiff.m" "$root/toolbox/tentdiff.m" \
   "$root/toolbox/maskcontour.m" "$root/toolbox/resamplecontour.m" "$root/toolbox/innerdistance.m" \
+  "$root/toolbox/ringlibrary.m" \
   "$package/inst/"
 # The shape-level functions and the private functions they share.
 cp "$root/toolbox/contourhist.m" "$root/toolbox/ringmatch.m" "$root/toolbox/ringmatchall.m" "$package/inst/"
@@ -28,7 +29,7 @@ cp -R "$root/toolbox/private" "$package/inst/"
 # host is for the tests only).
 (
   cd "$root"
-  find core dispatch align distance contour inner modules -name '*.cpp' -o -name '*.h'
+  find core dispatch align distance contour inner library modules -name '*.cpp' -o -name '*.h'
   find host -maxdepth 1 \( -name '*.h' -o -name 'mex_exports.*' \)
 ) | LC_ALL=C sort | tar -C "$root" -cf - --no-recursion -T - | tar -C "$package/src" -xf -
 

@@ -1,12 +1,16 @@
 function [T, info] = ringmatchall(shapes, varargin)
 %RINGMATCHALL  Match every pair of a library of closed contours.
 %   [T, info] = RINGMATCHALL(shapes)
+%   [T, info] = RINGMATCHALL(queries, library)
 %   [T, info] = RINGMATCHALL(shapes, 'Name', value, ...)
+%   [T, info] = RINGMATCHALL(queries, library, 'Name', value, ...)
 %
 %   Matches every contour of shapes with every other, as RINGMATCH does,
-%   and returns the K-by-K matrix of totals. The descriptors of each
-%   contour (both directions, and its mirror image's) are computed once.
-%   The rows of the table run in parallel where an engine is there: in
+%   and returns the K-by-K matrix of totals; with two cell arrays, every
+%   query with every library shape (the queries-by-library table). The
+%   descriptors of each contour (both directions, and its mirror image's)
+%   are computed once, and each row of T is one compiled call
+%   (RINGLIBRARY). The rows of the table run in parallel where an engine is there: in
 %   MATLAB, parfor on the open pool (Parallel Computing Toolbox; a pool of
 %   any cluster profile, MATLAB Parallel Server or a scheduler's, carries
 %   the same code to a cluster); in GNU Octave, parcellfun of the parallel
@@ -20,6 +24,9 @@ function [T, info] = ringmatchall(shapes, varargin)
 %   Inputs:
 %     shapes   cell array of K closed contours, each a 2-by-n real matrix
 %              of n >= 3 points, as RINGMATCH takes them; n may differ.
+%     queries, library
+%              cell arrays of Q and K contours: T(i, j) matches
+%              queries{i} with library{j}.
 %
 %   Options (names in any case): RINGMATCH's options ('Penalty',
 %   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'Mirror',
@@ -65,8 +72,9 @@ function [T, info] = ringmatchall(shapes, varargin)
 %            rank its shapes fairly only when every contour has the same
 %            number of points: resample them to one count first
 %            (RESAMPLECONTOUR). A library of mixed counts gives the
-%            warning ringmatchall:mixedPointCounts.
-%     info   struct with the fields
+%            warning ringmatchall:mixedPointCounts. Q-by-K with queries
+%            and library.
+%     info   struct with the fields (each like T)
 %              start     K-by-K: the point of shapes{j} matched with the
 %                        first point of shapes{i} (NaN when unmatched);
 %              reversed  K-by-K logical: shapes{j} (or its mirror image)
@@ -76,13 +84,18 @@ function [T, info] = ringmatchall(shapes, varargin)
 %              workers   the number of workers used;
 %              engine    'parfor', 'parcellfun', 'netcellfun' or 'serial'.
 %
-%   A run aligns K^2 pairs, shared among the workers: about 1 ms per pair
-%   of 100-point contours on one core of the machine that docs/performance.md
-%   describes. T and info take 18 bytes per pair (K^2 doubles for T and
-%   start, K^2 logicals for reversed and mirrored): 1.8 GB for 10,000
-%   shapes. A table
-%   that does not fit in the free memory is refused before anything runs
-%   (ringmatchall:outOfMemory; see docs/parallel.md). Nothing is returned before the last row is done: an
+%   A run aligns Q*K pairs (K^2 for one library), shared among the workers
+%   by rows: about 0.4 ms per pair of 100-point contours on one core of the
+%   machine that docs/performance.md describes. A pair's later candidates
+%   (the other direction, the mirror image) stop as soon as they cannot
+%   beat the best so far, so T holds only the winning totals, and such a
+%   candidate prints none of RINGALIGN's messages; RINGMATCH's info.totals
+%   gives every candidate's total of a pair.
+%   Memory: T and info take 18 bytes per pair (Q*K doubles for T and
+%   start, Q*K logicals for reversed and mirrored): 1.8 GB for 10,000
+%   shapes; RINGNEAREST keeps only the k nearest of each query (Q*k). A
+%   table that does not fit in the free memory is refused before anything
+%   runs (ringmatchall:outOfMemory; see docs/parallel.md). Nothing is returned before the last row is done: an
 %   error or Ctrl-C part way leaves the outputs unassigned. The parfor path
 %   is written to MATLAB's documented form but has not been tested (the
 %   tests run in Octave).
@@ -117,13 +130,19 @@ function [T, info] = ringmatchall(shapes, varargin)
 %     nearest'
 %     % [4 3 2 1]: each star finds the other star, each circle the other one
 %
-%   See also RINGMATCH, CONTOURHIST, RESAMPLECONTOUR, RINGALIGN.
+%   See also RINGMATCH, RINGNEAREST, RINGLIBRARY, CONTOURHIST, RESAMPLECONTOUR,
+%   RINGALIGN.
 
 [isRow, job] = rowCall(shapes);
 if isRow
   % A worker's call for row varargin{1} (runRows).
   T = matchRow(job, varargin{1});
   return;
+end
+twoSided = ~isempty(varargin) && iscell(varargin{1});
+if twoSided
+  library = varargin{1};
+  varargin(1) = [];
 end
 defaults = engineDefaults(matchDefaults());
 opts = parseOptions('ringmatchall', defaults, varargin);
@@ -132,38 +151,49 @@ opts = checkMatchOptions('ringmatchall', opts);
 if ~iscell(shapes)
   error('ringmatchall:invalidShapes', 'ringmatchall: shapes must be a cell array of contours.');
 end
+if twoSided && ~iscell(library)
+  error('ringmatchall:invalidShapes', 'ringmatchall: library must be a cell array of contours.');
+end
 
-K = numel(shapes);
+Q = numel(shapes);
+K = Q;
+if twoSided
+  K = numel(library);
+end
 form = struct('columns', K, 'classes', struct('total', 'double', 'start', 'double', ...
               'reversed', 'logical', 'mirrored', 'logical'), 'unit', 'pairs', 'perRow', K);
-checkTableSize('ringmatchall', K, K, form.classes);
-candidates = cell(1, K);
-for k = 1:K
-  S = checkContour('ringmatchall', shapes{k}, sprintf('shapes{%d}', k));
-  candidates{k} = candidateDescriptors(S, opts);
+checkTableSize('ringmatchall', Q, K, form.classes);
+% Every shape is described once: the library with the candidates ringmatch
+% tries, the queries as they run.
+if twoSided
+  [HQ, queryCounts] = describeShapes('ringmatchall', shapes, 'queries', opts, false);
+  [HL, libraryCounts] = describeShapes('ringmatchall', library, 'library', opts, true);
+  warnMixedCounts('ringmatchall', [reshape(shapes, 1, []), reshape(library, 1, [])]);
+else
+  [HL, libraryCounts, HQ] = describeShapes('ringmatchall', shapes, 'shapes', opts, true);
+  queryCounts = libraryCounts;
+  warnMixedCounts('ringmatchall', shapes);
 end
-warnMixedCounts('ringmatchall', shapes);
-engine = chooseEngine('ringmatchall', run, K);
-job = struct('candidates', {candidates}, 'opts', opts);
-table = runRows(engine, job, 1:K, form);
+engine = chooseEngine('ringmatchall', run, Q);
+job = struct('HQ', HQ, 'queryEnds', cumsum(queryCounts), 'HL', HL, ...
+             'libraryCounts', libraryCounts, 'settings', librarySettings(opts));
+table = runRows(engine, job, 1:Q, form);
 T = table.total;
 info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', table.mirrored, ...
               'workers', engine.workers, 'engine', engine.name);
 end
 
 function row = matchRow(job, i)
-% Contour i matched with every contour: one pair at a time, each on its
-% own, so that the result does not depend on where it runs.
-K = numel(job.candidates);
-row = struct('total', zeros(1, K), 'start', zeros(1, K), 'reversed', false(1, K), ...
-             'mirrored', false(1, K));
-for j = 1:K
-  [~, total, pair] = alignDescriptors(job.candidates{i}{1}, job.candidates{j}, job.opts);
-  row.total(j) = total;
-  row.start(j) = pair.start;
-  row.reversed(j) = pair.reversed;
-  row.mirrored(j) = pair.mirrored;
+% Query i matched with every library shape in one compiled call, each pair
+% on its own, so that the result does not depend on where it runs.
+first = 1;
+if i > 1
+  first = job.queryEnds(i - 1) + 1;
 end
+[total, start, reversed, mirrored] = ringlibrary(job.HQ(:, first:job.queryEnds(i)), ...
+                                                 job.queryEnds(i) - first + 1, job.HL, ...
+                                                 job.libraryCounts, job.settings);
+row = struct('total', total, 'start', start, 'reversed', reversed, 'mirrored', mirrored);
 end
 
 %!shared shapes

@@ -23,7 +23,8 @@ assert (numel (documented) > 10, 'no identifiers found in tests/bad_calls.tsv');
 
 usage = struct ('ringalign', '[match, total] = RINGALIGN(cost, penalty, seedCount, searchSpan)', ...
                 'absdiff', 'D = ABSDIFF(A, B)', 'tentdiff', 'D = TENTDIFF(A, B)', ...
-                'innerdistance', '[D, hop] = INNERDISTANCE(P)');
+                'innerdistance', '[D, hop] = INNERDISTANCE(P)', ...
+                'ringlibrary', '[T, start, reversed, mirrored] = RINGLIBRARY(HQ, queryCounts, HL, libraryCounts, settings)');
 for name = fieldnames (usage)'
   name = name{1};
   [~, ~, ext] = fileparts (which (name));

@@ -1,0 +1,76 @@
+% The compiled library loop against ringmatch pair by pair, bit for bit:
+% ringmatchall's table and ringnearest's nearest shapes, over a table of
+% options, on a library with duplicated shapes (ties of totals between
+% pairs), a regular polygon (ties between shifts) and shapes of either
+% direction.
+1;
+
+function shapes = library (count)
+  % Lopsided outlines of a few classes, resampled with 12 to 22 points,
+  % turned, started anywhere, every third one traversed the other way; then
+  % exact duplicates, a copy started elsewhere, and a regular hexagon.
+  shapes = cell (1, count);
+  for k = 1:count
+    n = 12 + mod (7 * k, 11);
+    t = 2 * pi * mod ((0:n - 1) / n + mod (0.37 * k, 1), 1);
+    radius = 1 + 0.3 * cos ((2 + mod (k, 3)) * t) + 0.1 * sin (2 * t + k);
+    angle = 0.9 * k;
+    turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
+    shapes{k} = (1 + mod (k, 3)) * turn * [radius .* cos(t); radius .* sin(t)];
+    if mod (k, 3) == 0
+      shapes{k} = fliplr (shapes{k});
+    end
+  end
+  hexagon = [cos(2 * pi * (0:11) / 12); sin(2 * pi * (0:11) / 12)];
+  shapes = [shapes, shapes(2), {shapes{4}(:, [5:end 1:4])}, {hexagon}, shapes(1)];
+end
+
+function check_table (shapes, options, label)
+  [T, info] = ringmatchall (shapes, options{:}, 'Workers', 1, 'Progress', false);
+  K = numel (shapes);
+  for i = 1:K
+    for j = 1:K
+      [~, total, pair] = ringmatch (shapes{i}, shapes{j}, options{:});
+      assert (isequal (T(i, j), total) && isequaln (info.start(i, j), pair.start) ...
+              && info.reversed(i, j) == pair.reversed, ...
+              '%s: pair (%d, %d) differs: %.17g %g %d against %.17g %g %d', label, i, j, ...
+              T(i, j), info.start(i, j), info.reversed(i, j), total, pair.start, pair.reversed);
+    end
+  end
+end
+
+underValgrind = ! isempty (getenv ('RINGMATCH_UNDER_VALGRIND'));
+shapes = library (8);
+if underValgrind
+  shapes = shapes([1 2 9 11]);
+end
+
+% Each row: options, and what it reaches.
+cases = {
+  {}, 'defaults'
+  {'Cost', 'tentdiff'}, 'tentdiff'
+  {'BothDirections', false}, 'one direction'
+  {'SeedCount', 1, 'SearchSpan', 1}, 'the direct alignment'
+  {'SeedCount', 3, 'SearchSpan', 2}, 'a partial search'
+  {'SeedCount', Inf}, 'every shift'
+  {'Penalty', 0}, 'no penalty'
+  {'Penalty', -0.05}, 'a negative penalty (no bounds)'
+  {'Penalty', 1e9}, 'no shift accepted'
+  {'AngleBins', 4, 'RadialBins', 2}, 'coarse descriptors'
+};
+if underValgrind
+  cases = cases([1 4 8], :);
+end
+for c = 1:rows (cases)
+  check_table (shapes, cases{c, 1}, cases{c, 2});
+end
+
+% Two libraries: the queries-by-library table is the rows of the square one.
+[T, info] = ringmatchall (shapes, 'Workers', 1);
+[T2, info2] = ringmatchall (shapes([3 1]), shapes, 'Workers', 1);
+assert (isequal (T2, T([3 1], :)) && isequaln (info2.start, info.start([3 1], :)) ...
+        && isequal (info2.reversed, info.reversed([3 1], :)));
+[T3, info3] = ringmatchall ({}, shapes, 'Workers', 1);
+assert (isequal (size (T3), [0 numel(shapes)]) && isequal (size (info3.start), size (T3)));
+assert (isequal (size (ringmatchall (shapes, {}, 'Workers', 1)), [numel(shapes) 0]));
+disp ('test_ringlibrary: all passed');
