@@ -32,13 +32,16 @@ function check_table (shapes, options, label)
     for j = 1:K
       [~, total, pair] = ringmatch (shapes{i}, shapes{j}, options{:});
       assert (isequal (T(i, j), total) && isequaln (info.start(i, j), pair.start) ...
-              && info.reversed(i, j) == pair.reversed, ...
+              && info.reversed(i, j) == pair.reversed && info.mirrored(i, j) == pair.mirrored, ...
               '%s: pair (%d, %d) differs: %.17g %g %d against %.17g %g %d', label, i, j, ...
               T(i, j), info.start(i, j), info.reversed(i, j), total, pair.start, pair.reversed);
     end
   end
 end
 
+% The library mixes point counts on purpose.
+warning ('off', 'ringmatchall:mixedPointCounts');
+warning ('off', 'ringnearest:mixedPointCounts');
 underValgrind = ! isempty (getenv ('RINGMATCH_UNDER_VALGRIND'));
 shapes = library (8);
 if underValgrind
@@ -50,19 +53,23 @@ cases = {
   {}, 'defaults'
   {'Cost', 'tentdiff'}, 'tentdiff'
   {'BothDirections', false}, 'one direction'
+  {'Mirror', true}, 'mirror images'
+  {'Mirror', true, 'BothDirections', false}, 'mirror images, one direction'
   {'SeedCount', 1, 'SearchSpan', 1}, 'the direct alignment'
   {'SeedCount', 3, 'SearchSpan', 2}, 'a partial search'
   {'SeedCount', Inf}, 'every shift'
   {'Penalty', 0}, 'no penalty'
   {'Penalty', -0.05}, 'a negative penalty (no bounds)'
   {'Penalty', 1e9}, 'no shift accepted'
+  {'Penalty', Inf}, 'an infinite penalty'
   {'AngleBins', 4, 'RadialBins', 2}, 'coarse descriptors'
 };
 if underValgrind
-  cases = cases([1 4 8], :);
+  cases = cases(ismember (cases(:, 2), {'defaults', 'the direct alignment', 'mirror images'}), :);
 end
 for c = 1:rows (cases)
-  check_table (shapes, cases{c, 1}, cases{c, 2});
+  % Quiet: the searches that accept no shift say so.
+  evalc ('check_table (shapes, cases{c, 1}, cases{c, 2})');
 end
 
 % Two libraries: the queries-by-library table is the rows of the square one.
