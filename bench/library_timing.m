@@ -1,0 +1,121 @@
+function library_timing(rounds, tableShapes, queryCount, classCount, perClass, k)
+%LIBRARY_TIMING  Side by side: the plain Octave loop, ringmatchall, ringnearest.
+%   library_timing(rounds, tableShapes, queryCount, classCount, perClass, k),
+%   by default 3 rounds; one worker and default options throughout, on
+%   contours of 100 points from LIBRARY_SHAPES (classes of deformed,
+%   articulated, noisy, resampled shapes, a third of them traversed the
+%   other way). Two parts, each timed in an order that moves from round to
+%   round:
+%   The table: RINGMATCHALL(shapes) over tableShapes contours (default
+%   200: 10 classes of 20), against the plain Octave loop over ABSDIFF and
+%   RINGALIGN, both directions, on the pairs of the first 10 rows (the
+%   descriptors made beforehand, the search's default span).
+%   The nearest: RINGNEAREST(queries, library, k) against
+%   RINGMATCHALL(queries, library) with each row sorted, queryCount
+%   queries (default 100) against classCount classes of perClass contours
+%   (default 50 of 20: 1000), k = 40 by default; the queries are further
+%   instances of the library's classes. Both times include describing
+%   every contour.
+%   It prints every run, the load average before each round, and the
+%   medians per pair with their ratios. The table must be the plain loop's
+%   and the nearest shapes the sorted table's, bit for bit.
+%
+%   octave-cli --eval "addpath('build/octave', 'bench'); library_timing"
+
+defaults = {3, 200, 100, 50, 20, 40};
+given = {};
+if nargin >= 1, given{1} = rounds; end
+if nargin >= 2, given{2} = tableShapes; end
+if nargin >= 3, given{3} = queryCount; end
+if nargin >= 4, given{4} = classCount; end
+if nargin >= 5, given{5} = perClass; end
+if nargin >= 6, given{6} = k; end
+defaults(1:numel(given)) = given;
+[rounds, tableShapes, queryCount, classCount, perClass, k] = defaults{:};
+haveNearest = exist('ringnearest') == 2; %#ok<EXIST>
+
+% The table.
+shapes = library_shapes(ceil(tableShapes / 20), 20);
+shapes = shapes(1:tableShapes);
+plainRows = min(10, tableShapes);
+H = cellfun(@contourhist, shapes, 'UniformOutput', false);
+Hreversed = cellfun(@(S) contourhist(S(:, end:-1:1)), shapes, 'UniformOutput', false);
+spans = cellfun(@(S) 1 + ceil((ceil(size(S, 2) / min(8, size(S, 2))) - 1) / 2), shapes);
+fprintf('The table: %d contours of 100 points, one worker, default options\n', tableShapes);
+names = {'plain loop', 'ringmatchall'};
+pairs = [plainRows * tableShapes, tableShapes ^ 2];
+tableSeconds = NaN(rounds, 2);
+for r = 1:rounds
+  fprintf('round %d, load average %s', r, fileread('/proc/loadavg'));
+  for m = mod((0:1) + r - 1, 2) + 1
+    started = tic;
+    if m == 1
+      plain = zeros(plainRows, tableShapes);
+      for i = 1:plainRows
+        for j = 1:tableShapes
+          [~, forward] = ringalign(absdiff(H{i}, H{j}), 0.1, 8, spans(j));
+          [~, backward] = ringalign(absdiff(H{i}, Hreversed{j}), 0.1, 8, spans(j));
+          plain(i, j) = min(forward, backward);
+        end
+      end
+    else
+      T = ringmatchall(shapes, 'Workers', 1, 'Progress', false);
+    end
+    tableSeconds(r, m) = toc(started);
+    fprintf('  %-12s %7.2f s  %.3f ms per pair\n', names{m}, tableSeconds(r, m), ...
+            1000 * tableSeconds(r, m) / pairs(m));
+  end
+  assert(isequal(plain, T(1:plainRows, :)), 'the table is not the plain loop''s');
+end
+perPair = median(tableSeconds, 1) ./ pairs;
+fprintf('\n| run | median per pair | ratio to the plain loop |\n|---|---|---|\n');
+for m = 1:2
+  fprintf('| %s | %.3f ms | %.2fx |\n', names{m}, 1000 * perPair(m), perPair(m) / perPair(1));
+end
+plainPerPair = perPair(1);
+if ~haveNearest || queryCount < 1
+  return;
+end
+
+% The nearest.
+[all, labels] = library_shapes(classCount, perClass + 1);
+isQuery = false(size(labels));
+for c = 1:classCount
+  isQuery(find(labels == c, 1, 'last')) = true;
+end
+queries = all(isQuery);
+queries = queries(1 + mod((0:queryCount - 1), numel(queries)));
+library = all(~isQuery);
+K = numel(library);
+fprintf(['\nThe nearest: %d queries against %d contours of 100 points (%d classes), ' ...
+         'k = %d, one worker, default options\n'], queryCount, K, classCount, k);
+names = {'ringmatchall + sort', 'ringnearest'};
+nearestSeconds = NaN(rounds, 2);
+for r = 1:rounds
+  fprintf('round %d, load average %s', r, fileread('/proc/loadavg'));
+  for m = mod((0:1) + r - 1, 2) + 1
+    started = tic;
+    if m == 1
+      T = ringmatchall(queries, library, 'Workers', 1, 'Progress', false);
+      [sorted, idx] = sort(T, 2);
+      sorted = sorted(:, 1:min(k, K));
+      idx = idx(:, 1:min(k, K));
+    else
+      [nearestIdx, nearestTotals] = ringnearest(queries, library, k, 'Workers', 1, ...
+                                                'Progress', false);
+    end
+    nearestSeconds(r, m) = toc(started);
+    fprintf('  %-20s %7.2f s  %.3f ms per pair\n', names{m}, nearestSeconds(r, m), ...
+            1000 * nearestSeconds(r, m) / (queryCount * K));
+  end
+  assert(isequal(nearestIdx, idx) && isequal(nearestTotals, sorted), ...
+         'the nearest shapes are not the sorted table''s');
+end
+fprintf('load average at the end %s', fileread('/proc/loadavg'));
+perPair = median(nearestSeconds, 1) / (queryCount * K);
+fprintf('\n| run | median per pair | ratio to the table''s plain loop |\n|---|---|---|\n');
+for m = 1:2
+  fprintf('| %s | %.3f ms | %.2fx |\n', names{m}, 1000 * perPair(m), perPair(m) / plainPerPair);
+end
+fprintf('\nringnearest: %.1fx faster than ringmatchall + sort\n', perPair(1) / perPair(2));
+end
