@@ -5,28 +5,56 @@
 namespace ringmatch {
 namespace {
 
-// Coordinates whose largest magnitude lies outside [2^-400, 2^500] are worked
-// on scaled by a power of two, so that no square of a difference overflows or
-// underflows; inside the range the scale is 1 and nothing changes.
-double workingScale(const double* points, std::size_t count) {
+// Contours whose largest side component (|dx| or |dy| of a side) lies outside
+// [2^-400, 2^500] have their side lengths computed scaled by a power of two
+// (up to 2^1000 either way), so that no square overflows or underflows. Inside
+// the range the scale is 1 and every operation is the plain one.
+struct Scale {
+  double factor = 1.0;
+  bool large = false;  // factor < 1: the coordinates are scaled before subtracting
+};
+
+Scale workingScale(const double* points, std::size_t count) {
   double largest = 0.0;
-  for (std::size_t i = 0; i < 2 * count; ++i) {
-    const double magnitude = std::fabs(points[i]);
-    if (magnitude > largest) largest = magnitude;
+  bool overflows = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t next = k + 1 == count ? 0 : k + 1;
+    for (int axis = 0; axis < 2; ++axis) {
+      const double difference = std::fabs(points[2 * next + axis] - points[2 * k + axis]);
+      if (!std::isfinite(difference)) overflows = true;
+      if (difference > largest) largest = difference;
+    }
   }
-  if (largest == 0.0 || (largest >= 0x1p-400 && largest <= 0x1p500)) return 1.0;
-  // Brings the largest near 1; both the scale and its inverse stay normal.
-  int exponent = -std::ilogb(largest);
-  if (exponent > 1000) exponent = 1000;
-  if (exponent < -1000) exponent = -1000;
-  return std::ldexp(1.0, exponent);
+  Scale scale;
+  if (overflows) {
+    scale.factor = 0x1p-1000;
+  } else if (largest == 0.0 || (largest >= 0x1p-400 && largest <= 0x1p500)) {
+    return scale;
+  } else {
+    int exponent = -std::ilogb(largest);
+    if (exponent > 1000) exponent = 1000;
+    if (exponent < -1000) exponent = -1000;
+    scale.factor = std::ldexp(1.0, exponent);
+  }
+  scale.large = scale.factor < 1.0;
+  return scale;
+}
+
+// One component of side k's difference, in the working scale.
+double sideDifference(const double* points, std::size_t k, std::size_t next, int axis,
+                      const Scale& scale) {
+  const double from = points[2 * k + axis], to = points[2 * next + axis];
+  // A large contour's difference could overflow: its coordinates are scaled
+  // first. A small one's difference is exact or rounded as plainly computed.
+  if (scale.large) return to * scale.factor - from * scale.factor;
+  return (to - from) * scale.factor;
 }
 
 // The length of side k, from point k to point k + 1 (the last to the first).
-double sideLength(const double* points, std::size_t count, std::size_t k, double scale) {
+double sideLength(const double* points, std::size_t count, std::size_t k, const Scale& scale) {
   const std::size_t next = k + 1 == count ? 0 : k + 1;
-  const double dx = points[2 * next] * scale - points[2 * k] * scale;
-  const double dy = points[2 * next + 1] * scale - points[2 * k + 1] * scale;
+  const double dx = sideDifference(points, k, next, 0, scale);
+  const double dy = sideDifference(points, k, next, 1, scale);
   return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -37,8 +65,7 @@ ResampleStatus resampleClosedContour(const double* points, std::size_t count, st
   for (std::size_t i = 0; i < 2 * count; ++i) {
     if (!std::isfinite(points[i])) return ResampleStatus::kNotFinite;
   }
-  const double scale = workingScale(points, count);
-  const double unscale = 1.0 / scale;
+  const Scale scale = workingScale(points, count);
   // The length, the sides added in order; the walk below adds them again in
   // the same order, so its running ends are exactly these partial sums.
   double length = 0.0;
@@ -64,9 +91,14 @@ ResampleStatus resampleClosedContour(const double* points, std::size_t count, st
     if (fraction > 1.0) fraction = 1.0;
     const std::size_t next = k + 1 == count ? 0 : k + 1;
     for (int axis = 0; axis < 2; ++axis) {
-      const double from = points[2 * k + axis] * scale;
-      const double to = points[2 * next + axis] * scale;
-      out[2 * j + axis] = (from + fraction * (to - from)) * unscale;
+      const double from = points[2 * k + axis], to = points[2 * next + axis];
+      if (scale.large) {
+        const double scaledFrom = from * scale.factor;
+        out[2 * j + axis] =
+            (scaledFrom + fraction * (to * scale.factor - scaledFrom)) / scale.factor;
+      } else {
+        out[2 * j + axis] = from + fraction * (to - from);
+      }
     }
   }
   return ResampleStatus::kResampled;

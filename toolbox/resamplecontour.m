@@ -20,11 +20,15 @@ function varargout = resamplecontour(varargin)
 %     first side k whose end s(k) is greater than t, at the fraction
 %     f = (t - s(k - 1)) / length(k), taken as 1 if rounding makes it
 %     larger: Q(:, j) = P(:, k) + f * (P(:, k + 1) - P(:, k));
-%   - coordinates whose largest magnitude lies outside [2^-400, 2^500] are
-%     first multiplied by a power of two, which is undone at the end, so
-%     that no square overflows or underflows. Within that range nothing is
-%     scaled; outside it the result is what the scaled contour gives,
-%     scaled back, and as exact.
+%   - a contour whose largest side component (|dx| or |dy| of a side) lies
+%     outside [2^-400, 2^500] has its side lengths computed scaled by a
+%     power of two, so that no square overflows or underflows: a small
+%     contour's differences are multiplied by it, a large contour's
+%     coordinates are multiplied before subtracting, and its points are
+%     interpolated at that scale and scaled back. Within the range every
+%     operation is the plain one. Multiplying P by a power of two
+%     multiplies Q by it, bit for bit, as long as no coordinate or
+%     difference becomes subnormal.
 %
 %   Inputs:
 %     P   2-by-m real full double matrix, m >= 1, every element finite,

@@ -29,6 +29,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/gateway/host_arrays.h"
@@ -42,6 +43,8 @@ namespace {
 const std::string kModule = CROSSHOST_MODULE;
 const bool kRingalign = kModule == "ringalign";
 const bool kInner = kModule == "innerdistance";
+const bool kMaskContour = kModule == "maskcontour";
+const bool kResampleContour = kModule == "resamplecontour";
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -217,7 +220,55 @@ Input parameterInput() {
   return input;
 }
 
+// A count n: mostly a small whole number, now and then any parameter.
+Input countInput() {
+  if (chance(0.2)) {
+    // Counts that would be accepted but fill a case file with points are left out.
+    Input input = parameterInput();
+    bool large = false;
+    for (double v : input.values) large |= v > 1000 && v <= 2147483647.0;
+    if (!large) return input;
+  }
+  ArrayKind kind;
+  kind.dims = {1, 1};
+  Input input = makeInput(kind, true);
+  input.values = {static_cast<double>(uniformInt(1, kMaskContour ? 8 : 14))};
+  fillArray(mxGetData(input.array.get()), kind.classId, input.values);
+  return input;
+}
+
+// maskcontour(BW, n) and resamplecontour(P, n): a small mask of any class,
+// about half of it zero, or a short contour with now and then an edge value.
+std::vector<Input> makeContourCall(int& nlhs) {
+  const int maxOutputs = kMaskContour ? 2 : 1;
+  nlhs = chance(0.05) ? maxOutputs + 1 : chance(0.1) ? 0 : uniformInt(1, maxOutputs);
+  const int nrhs = chance(0.05) ? 0 : chance(0.2) ? 1 : chance(0.1) ? 3 : 2;
+  std::vector<Input> inputs;
+  if (nrhs > 0) {
+    const mwSize side = chance(0.08) ? 0 : uniformInt(1, 9);
+    const mwSize rows = kMaskContour ? side : (chance(0.95) ? 2 : uniformInt(0, 3));
+    const mwSize cols = kMaskContour ? uniformInt(1, 9) : uniformInt(0, 8);
+    ArrayKind kind = pickArrayKind(rows, cols, 0.12);
+    if (kMaskContour && chance(0.3) && !kind.complex && !kind.sparse && kind.dims.size() == 2) {
+      static const mxClassID kMaskClasses[] = {mxLOGICAL_CLASS, mxUINT8_CLASS, mxINT16_CLASS,
+                                               mxUINT64_CLASS, mxSINGLE_CLASS};
+      kind.classId = kMaskClasses[uniformInt(0, 4)];
+    }
+    Input image = makeInput(kind, false);
+    if (kMaskContour && !kind.sparse && !image.values.empty() && kind.classId != mxCHAR_CLASS) {
+      for (double& v : image.values)
+        if (chance(0.45)) v = 0.0;
+      fillArray(mxGetData(image.array.get()), kind.classId, image.values);
+    }
+    inputs.push_back(std::move(image));
+  }
+  if (nrhs > 1) inputs.push_back(countInput());
+  for (int k = 2; k < nrhs; ++k) inputs.push_back(parameterInput());
+  return inputs;
+}
+
 std::vector<Input> makeCall(int& nlhs) {
+  if (kMaskContour || kResampleContour) return makeContourCall(nlhs);
   // Mostly calls that compute, with every kind of bad call now and then.
   const int maxOutputs = kRingalign || kInner ? 2 : 1;
   nlhs = chance(0.05) ? maxOutputs + uniformInt(1, 2) : chance(0.1) ? 0 : uniformInt(1, maxOutputs);

@@ -106,6 +106,30 @@ TEST(MaskBoundary, DrawnMasks) {
       {"a one-pixel column", {"#", "#", "#"}, {{1, 1}, {2, 1}, {3, 1}, {2, 1}}},
       {"a diagonal line", {"#..", ".#.", "..#"}, {{1, 1}, {2, 2}, {3, 3}, {2, 2}}},
       {"a lone pixel", {"...", ".#.", "..."}, {{2, 2}}},
+      {"a larger region inside a thin ring: the ring is its outside",
+       {"###########", "#.........#", "#.#######.#", "#.#######.#", "#.#######.#", "#.#######.#",
+        "#.#######.#", "#.#######.#", "#.#######.#", "#.........#", "###########"},
+       {{3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {9, 4},
+        {9, 5}, {9, 6}, {9, 7}, {9, 8}, {9, 9}, {8, 9}, {7, 9}, {6, 9},
+        {5, 9}, {4, 9}, {3, 9}, {3, 8}, {3, 7}, {3, 6}, {3, 5}, {3, 4}}},
+      {"an X: its centre passed four times",
+       {"#...#", ".#.#.", "..#..", ".#.#.", "#...#"},
+       {{1, 1},
+        {2, 2},
+        {3, 3},
+        {4, 2},
+        {5, 1},
+        {4, 2},
+        {3, 3},
+        {4, 4},
+        {5, 5},
+        {4, 4},
+        {3, 3},
+        {2, 4},
+        {1, 5},
+        {2, 4},
+        {3, 3},
+        {2, 2}}},
       {"a notch the trace cuts across",
        {"###", "###", "##."},
        {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {2, 3}, {1, 3}, {1, 2}}},
@@ -201,7 +225,7 @@ Trace fromEntry(const Trace& t, std::size_t at, bool backwards) {
 // mask gives the same cycle, flips and the transpose the other way round.
 TEST(MaskBoundary, RandomMasksAgainstBruteForce) {
   std::mt19937_64 random(19);
-  for (int trial = 0; trial < 1500; ++trial) {
+  for (int trial = 0; trial < 3000; ++trial) {
     Mask m;
     m.rows = std::uniform_int_distribution<std::size_t>(1, 9)(random);
     m.cols = std::uniform_int_distribution<std::size_t>(1, 9)(random);
@@ -224,15 +248,21 @@ TEST(MaskBoundary, RandomMasksAgainstBruteForce) {
     const std::string where = "trial " + std::to_string(trial);
     ASSERT_EQ(got[0], Pixel(first % m.rows + 1, first / m.rows + 1)) << where;
 
-    const std::vector<std::uint8_t> outside = outsideByGrowing(m);
+    // The outside as the region sees it: other regions count as background.
+    Mask alone = m;
+    for (std::size_t i = 0; i < label.size(); ++i) alone.marks[i] = label[i] == best;
+    const std::vector<std::uint8_t> outside = outsideByGrowing(alone);
     const long R = m.rows + 2;
     std::set<Pixel> expected;
     for (std::size_t i = 0; i < label.size(); ++i) {
       if (label[i] != best) continue;
       const long r = i % m.rows + 1, c = i / m.rows + 1;  // in the frame
-      if (outside[r - 1 + c * R] || outside[r + 1 + c * R] || outside[r + (c - 1) * R] ||
-          outside[r + (c + 1) * R] || size[best] == 1)
-        expected.insert({r, c});
+      const int sidesOutside = outside[r - 1 + c * R] + outside[r + 1 + c * R] +
+                               outside[r + (c - 1) * R] + outside[r + (c + 1) * R];
+      if (sidesOutside > 0 || size[best] == 1) expected.insert({r, c});
+      // A pixel is passed at most once per side it shows the outside.
+      EXPECT_LE(std::count(got.begin(), got.end(), Pixel(r, c)), std::max(sidesOutside, 1))
+          << where;
     }
     EXPECT_EQ(std::set<Pixel>(got.begin(), got.end()), expected) << where;
     if (got.size() > 1) {
@@ -397,6 +427,16 @@ TEST(ResampleContour, PowersOfTwoChangeNothingButTheScale) {
   const std::vector<double> huge = {-big, -big, -big, big, big, big, big, -big};
   EXPECT_EQ(resample(huge, 8), (std::vector<double>{-big, -big, -big, 0, -big, big, 0, big, big,
                                                     big, big, 0, big, -big, 0, -big}));
+  // Far from the origin, or at it, with sides whose squares would underflow:
+  // the side lengths are scaled, the coordinates are what they are.
+  for (double offset : {0x1p600, 0x1p-400, -3.0, 0.0}) {
+    for (int exponent : {-1000, -700, -520}) {
+      const double d = std::ldexp(1.0, exponent);
+      EXPECT_EQ(resample({offset, 0, offset, d}, 4),
+                (std::vector<double>{offset, 0, offset, d / 2, offset, d, offset, d / 2}))
+          << offset << " " << exponent;
+    }
+  }
   const double largest = std::numeric_limits<double>::max();
   for (double v : resample({-largest, 0, largest, 0, 0, largest}, 7)) EXPECT_TRUE(std::isfinite(v));
 }
