@@ -12,8 +12,6 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 export JOBS
 CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
-OCTAVE_MODULES := ringalign_octave absdiff_octave tentdiff_octave maskcontour_octave resamplecontour_octave \
-	ringlibrary_octave
 
 .PHONY: all deps configure build check test exhaustive demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
 
@@ -35,7 +33,7 @@ build: deps configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The edit-test loop (about a minute): build, the CTest suite, which holds the
-# include and manifest checks (scripts/check-*.sh), the check that no AVX2
+# include check (scripts/check-includes.sh), the check that no AVX2
 # object defines code the linker could share, and the format check (skipped
 # with a message where clang-format is missing).
 check: build
@@ -75,17 +73,20 @@ exhaustive: build
 demo:
 	@scripts/ensure-deps.sh build demo
 	@$(MAKE) --no-print-directory configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(OCTAVE_MODULES)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target octave_modules
 	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'examples'); match_shapes('$(BUILD_DIR)/match_shapes.png');"
 
 # The retrieval example: ringmatchall over a generated library of shapes.
 retrieval:
 	@scripts/ensure-deps.sh build demo
 	@$(MAKE) --no-print-directory configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(OCTAVE_MODULES)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target octave_modules
 	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'examples'); retrieve_shapes('$(BUILD_DIR)/retrieve_shapes.png');"
 
-package:
+# Configured first: the build lists what the package holds. Any build step
+# (here that of the empty package_files target) finds new files first.
+package: configure
+	@cmake --build $(BUILD_DIR) --target package_files >/dev/null
 	@scripts/make-package.sh $(BUILD_DIR)
 
 # Benchmark repetitions interleaved at random, so that the paths are measured

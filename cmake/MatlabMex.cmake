@@ -20,10 +20,8 @@ foreach(module IN LISTS RINGMATCH_MODULES)
   endif()
   set_target_properties(${module}_matlab PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_MATLAB_OUTPUT_DIR})
-  # The help text beside the module, as for Octave.
-  configure_file(${CMAKE_SOURCE_DIR}/toolbox/${module}.m ${RINGMATCH_MATLAB_OUTPUT_DIR}/${module}.m
-                 COPYONLY)
 endforeach()
+# The help files beside the modules, and the shape-level functions, as for Octave.
 foreach(file IN LISTS RINGMATCH_TOOLBOX_FILES)
   configure_file(${CMAKE_SOURCE_DIR}/toolbox/${file} ${RINGMATCH_MATLAB_OUTPUT_DIR}/${file} COPYONLY)
 endforeach()

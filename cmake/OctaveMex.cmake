@@ -19,21 +19,31 @@ if(NOT EXISTS "${OCTAVE_INCLUDE_DIR}/mex.h")
 endif()
 message(STATUS "Octave MEX build: ${OCTAVE_INCLUDE_DIR}")
 
-set(RINGMATCH_OCTAVE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/octave)
-foreach(module IN LISTS RINGMATCH_MODULES)
-  add_library(${module}_octave MODULE ${${module}_SOURCES})
-  target_include_directories(${module}_octave PRIVATE ${OCTAVE_INCLUDE_DIR} ${OCTAVE_INCLUDE_DIR}/..)
-  target_link_directories(${module}_octave PRIVATE ${OCTAVE_LIB_DIR})
-  target_link_libraries(${module}_octave PRIVATE ${${module}_LIBS} octinterp octave)
-  # Export mexFunction alone, in this platform's form (modules.manifest).
-  target_link_options(${module}_octave PRIVATE ${RINGMATCH_EXPORT_OPTIONS})
-  set_target_properties(${module}_octave PROPERTIES
+# ringmatch_add_octave_module(target module folder [SOURCES ...] [DEFINITIONS ...]):
+# the module <module>.mex in folder, from its gateway and the logic it links,
+# exporting mexFunction alone in this platform's form (modules.manifest);
+# SOURCES and DEFINITIONS are added to the module's own compilation.
+function(ringmatch_add_octave_module target module folder)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;DEFINITIONS")
+  add_library(${target} MODULE ${${module}_SOURCES} ${arg_SOURCES})
+  target_compile_definitions(${target} PRIVATE ${arg_DEFINITIONS})
+  target_include_directories(${target} PRIVATE ${OCTAVE_INCLUDE_DIR} ${OCTAVE_INCLUDE_DIR}/..)
+  target_link_directories(${target} PRIVATE ${OCTAVE_LIB_DIR})
+  target_link_libraries(${target} PRIVATE ${${module}_LIBS} octinterp octave)
+  target_link_options(${target} PRIVATE ${RINGMATCH_EXPORT_OPTIONS})
+  set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${module} PREFIX "" SUFFIX ".mex"
-    LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_OCTAVE_OUTPUT_DIR})
-  # The help text: `help name` reads the .m file beside the .mex, while calls
-  # go to the .mex, which takes precedence in the same folder.
-  configure_file(${CMAKE_SOURCE_DIR}/toolbox/${module}.m ${RINGMATCH_OCTAVE_OUTPUT_DIR}/${module}.m
-                 COPYONLY)
+    LIBRARY_OUTPUT_DIRECTORY ${folder})
+endfunction()
+
+# The modules in build/octave, with the toolbox's .m files: `help name` reads
+# the help file beside the .mex, while calls go to the .mex, which takes
+# precedence in the same folder. `octave_modules` builds them all.
+set(RINGMATCH_OCTAVE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/octave)
+add_custom_target(octave_modules)
+foreach(module IN LISTS RINGMATCH_MODULES)
+  ringmatch_add_octave_module(${module}_octave ${module} ${RINGMATCH_OCTAVE_OUTPUT_DIR})
+  add_dependencies(octave_modules ${module}_octave)
 endforeach()
 foreach(file IN LISTS RINGMATCH_TOOLBOX_FILES)
   configure_file(${CMAKE_SOURCE_DIR}/toolbox/${file} ${RINGMATCH_OCTAVE_OUTPUT_DIR}/${file} COPYONLY)
@@ -42,21 +52,13 @@ endforeach()
 # The tests' build of the modules, in build/octave_probe: each call appends the
 # kernel path it took to the file named by RINGMATCH_PATH_LOG, so that the
 # tests of RINGMATCH_KERNEL_PATH see which path ran. Its own copy of the
-# dispatch, built with RINGMATCH_PATH_LOG, takes the place of the one in
-# dispatch_core.
+# dispatch part, built with RINGMATCH_PATH_LOG, takes the place of the one in
+# dispatch_core (and is unused in a module that chooses no path).
 if(RINGMATCH_TESTS)
   set(RINGMATCH_OCTAVE_PROBE_DIR ${CMAKE_BINARY_DIR}/octave_probe)
   foreach(module IN LISTS RINGMATCH_MODULES)
-    add_library(${module}_octave_probe MODULE ${${module}_SOURCES}
-                ${CMAKE_SOURCE_DIR}/dispatch/kernel_path.cpp)
-    target_compile_definitions(${module}_octave_probe PRIVATE RINGMATCH_PATH_LOG)
-    target_include_directories(${module}_octave_probe PRIVATE ${OCTAVE_INCLUDE_DIR}
-                               ${OCTAVE_INCLUDE_DIR}/..)
-    target_link_directories(${module}_octave_probe PRIVATE ${OCTAVE_LIB_DIR})
-    target_link_libraries(${module}_octave_probe PRIVATE ${${module}_LIBS} octinterp octave)
-    target_link_options(${module}_octave_probe PRIVATE ${RINGMATCH_EXPORT_OPTIONS})
-    set_target_properties(${module}_octave_probe PROPERTIES
-      OUTPUT_NAME ${module} PREFIX "" SUFFIX ".mex"
-      LIBRARY_OUTPUT_DIRECTORY ${RINGMATCH_OCTAVE_PROBE_DIR})
+    ringmatch_add_octave_module(${module}_octave_probe ${module} ${RINGMATCH_OCTAVE_PROBE_DIR}
+                                SOURCES ${RINGMATCH_dispatch_SOURCES}
+                                DEFINITIONS RINGMATCH_PATH_LOG)
   endforeach()
 endif()

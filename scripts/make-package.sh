@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Writes the Octave package, a tarball that `pkg install` accepts:
-#   scripts/make-package.sh [output-folder]      (default: build)
-# It holds DESCRIPTION, COPYING and INDEX, inst/ with the help files and the
-# shape-level functions, and
-# src/ with the module sources and the Makefile that builds them.
+#   scripts/make-package.sh [build-folder [output-folder]]   (default: build, build)
+# The build folder is a configured CMake build: its package_files.txt lists
+# what the package holds (the sources and headers of the modules and their
+# parts, the MEX boundary, the toolbox's .m files), as CMake finds them.
+# The package holds DESCRIPTION, COPYING, INDEX and pre_install.m, inst/ with
+# the toolbox's .m files (the help files and the shape-level functions), and
+# src/ with the sources, modules.manifest and toolbox/build_modules.m (where
+# pkg does not install it), which pre_install.m runs to compile the modules
+# into inst/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-output="${1:-$root/build}"
+build="${1:-$root/build}"
+output="${2:-$build}"
+list="$build/package_files.txt"
+if [ ! -f "$list" ]; then
+  echo "make-package.sh: $list not found: configure the build first (make configure)" >&2
+  exit 1
+fi
 mkdir -p "$output"
 output="$(cd "$output" && pwd)"
 
@@ -16,22 +27,20 @@ trap 'rm -rf "$staging"' EXIT
 package="$staging/ringmatch"
 mkdir -p "$package/inst" "$package/src"
 
-cp "$root/packaging/octave/DESCRIPTION" "$root/packaging/octave/INDEX" "$root/COPYING" "$package/"
-cp "$root/packaging/octave/Makefile" "$root/modules.manifest" "$package/src/"
-cp "$root/toolbox/ringalign.m" "$root/toolbox/absdiff.m" "$root/toolbox/tentdiff.m" \
-  "$root/toolbox/maskcontour.m" "$root/toolbox/resamplecontour.m" "$root/toolbox/innerdistance.m" \
-  "$root/toolbox/ringlibrary.m" \
-  "$package/inst/"
-# The shape-level functions and the private functions they share.
-cp "$root/toolbox/contourhist.m" "$root/toolbox/ringmatch.m" "$root/toolbox/ringmatchall.m" "$package/inst/"
-cp -R "$root/toolbox/private" "$package/inst/"
-# The sources the modules are built from, in their folders (the standalone
-# host is for the tests only).
-(
-  cd "$root"
-  find core dispatch align distance contour inner library modules -name '*.cpp' -o -name '*.h'
-  find host -maxdepth 1 \( -name '*.h' -o -name 'mex_exports.*' \)
-) | LC_ALL=C sort | tar -C "$root" -cf - --no-recursion -T - | tar -C "$package/src" -xf -
+cp "$root/packaging/octave/DESCRIPTION" "$root/packaging/octave/INDEX" \
+  "$root/packaging/octave/pre_install.m" "$root/COPYING" "$package/"
+mkdir -p "$package/src/toolbox"
+cp "$root/modules.manifest" "$package/src/"
+cp "$root/toolbox/build_modules.m" "$package/src/toolbox/"
+while read -r place file; do
+  case "$place" in
+    src) from="$root/$file" to="$package/src/$file" ;;
+    toolbox) from="$root/toolbox/$file" to="$package/inst/$file" ;;
+    *) echo "make-package.sh: $list: unknown line '$place $file'" >&2; exit 1 ;;
+  esac
+  mkdir -p "$(dirname "$to")"
+  cp "$from" "$to"
+done < "$list"
 
 tarball="$output/ringmatch-$version.tar.gz"
 tar -C "$staging" -czf "$tarball" ringmatch

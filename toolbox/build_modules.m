@@ -1,23 +1,26 @@
 function varargout = build_modules(outputFolder, sourceRoot, options)
 %BUILD_MODULES  Compile the MEX modules with this host's mex.
-%   BUILD_MODULES compiles the MEX modules (ringalign, absdiff, tentdiff,
-%   maskcontour and resamplecontour) into the folder of this
-%   file, beside their help files, with the mex command of the running
-%   MATLAB or Octave; no CMake is needed. Then add that folder to the path.
+%   BUILD_MODULES compiles every MEX module (ringalign, absdiff, tentdiff,
+%   ...) into the folder of this file, beside their help files, with the
+%   mex command of the running MATLAB or Octave; no CMake is needed. Then
+%   add that folder to the path.
 %   BUILD_MODULES(outputFolder) writes the modules into outputFolder
-%   (created if needed) and copies the help files beside them, with the
-%   shape-level functions CONTOURHIST, RINGMATCH and RINGMATCHALL and their
-%   private folder.
+%   (created if needed) and copies beside them every .m file of the folder
+%   of this file (the help files and the shape-level functions such as
+%   CONTOURHIST, RINGMATCH and RINGMATCHALL) and its private folder.
 %   BUILD_MODULES(outputFolder, sourceRoot) reads the sources from
 %   sourceRoot instead of the folder above this file.
 %   built = BUILD_MODULES(...) returns the paths of the modules.
 %
-%   What each module is made of is read from modules.manifest in
-%   sourceRoot, the build description that CMake and the Octave package
-%   read too: its gateway, the parts of the logic it calls and the parts
-%   those use, which files get which instruction-set flags, and the compile
-%   and link flags of each compiler and platform. Every file is compiled on
-%   its own (mex -c) and the module is then linked.
+%   The sources follow their folders: a module is a folder
+%   modules/<name>/ of sourceRoot holding its gateway; a part of the logic
+%   is a folder <part>/, whose .cpp files are compiled with the plain
+%   flags, and those named *_<isa>.cpp with the flags of instruction set
+%   <isa> as well. What the files cannot say is read from modules.manifest
+%   in sourceRoot, which CMake reads too: the parts each module calls, the
+%   parts each part calls, and the compile and link flags of each compiler,
+%   processor and platform. Every file is compiled once (mex -c) and each
+%   module is then linked from the objects of its parts.
 %
 %   The flags follow the compiler that mex is set up to use (in MATLAB,
 %   choose it with mex -setup C++):
@@ -44,6 +47,9 @@ function varargout = build_modules(outputFolder, sourceRoot, options)
 %   or 'msvc'), arch ('x86_64', 'x86' or 'arm64') and platform ('linux',
 %   'macos' or 'windows') of options stand for what is detected.
 %
+%   The Octave package builds its modules with this function when pkg
+%   install runs (its pre_install.m).
+%
 %   Example:
 %     build_modules
 %     addpath(fileparts(which('build_modules')))
@@ -68,7 +74,7 @@ host = describeHost(options);
 host.root = sourceRoot;
 manifest = readManifest(fullfile(sourceRoot, 'modules.manifest'), sourceRoot);
 facts = toolchainFacts(manifest, host);
-names = manifest.MODULES;
+names = moduleNames(sourceRoot);
 plans = cell(1, numel(names));
 for m = 1:numel(names)
   plans{m} = modulePlan(manifest, names{m}, facts, host);
@@ -84,25 +90,27 @@ cleanup = onCleanup(@() rmdir(objectRoot, 's'));
 if ~exist(outputFolder, 'dir')
   mkdir(outputFolder);
 end
+objects = struct('sources', {{}}, 'files', {{}});
 built = cell(1, numel(names));
 for m = 1:numel(names)
-  built{m} = buildModule(plans{m}, outputFolder, fullfile(objectRoot, names{m}), host);
-  helpFile = fullfile(here, [names{m} '.m']);
-  if ~strcmp(outputFolder, here) && exist(helpFile, 'file')
-    copyfile(helpFile, outputFolder);
-  end
+  [built{m}, objects] = buildModule(plans{m}, outputFolder, objectRoot, objects, host);
   fprintf('build_modules: %s\n', built{m});
 end
 if ~strcmp(outputFolder, here)
-  % The shape-level functions, plain .m files, with their private functions.
-  for name = {'contourhist', 'ringmatch', 'ringmatchall'}
-    copyfile(fullfile(here, [name{1} '.m']), outputFolder);
+  % The help files and the shape-level functions, plain .m files, with
+  % their private functions.
+  for file = dir(fullfile(here, '*.m'))'
+    if ~strcmp(file.name, [mfilename() '.m'])
+      copyfile(fullfile(here, file.name), outputFolder);
+    end
   end
-  privateFolder = fullfile(outputFolder, 'private');
-  if ~exist(privateFolder, 'dir')
-    mkdir(privateFolder);
+  if exist(fullfile(here, 'private'), 'dir')
+    privateFolder = fullfile(outputFolder, 'private');
+    if ~exist(privateFolder, 'dir')
+      mkdir(privateFolder);
+    end
+    copyfile(fullfile(here, 'private', '*.m'), privateFolder);
   end
-  copyfile(fullfile(here, 'private', '*.m'), privateFolder);
 end
 clear cleanup;
 if nargout > 0
@@ -136,6 +144,18 @@ words = {};
 if isfield(manifest, name)
   words = manifest.(name);
 end
+end
+
+function names = moduleNames(root)
+% The modules: one folder each in modules/, in alphabetical order.
+entries = dir(fullfile(root, 'modules'));
+names = sort({entries([entries.isdir] & ~strncmp({entries.name}, '.', 1)).name});
+end
+
+function files = sourcesIn(root, folder)
+% The .cpp files of a folder of the root, as paths from the root with /.
+entries = dir(fullfile(root, strrep(folder, '/', filesep), '*.cpp'));
+files = sort(strcat([folder '/'], {entries(~[entries.isdir]).name}));
 end
 
 function host = describeHost(options)
@@ -239,6 +259,7 @@ facts.isas = {};
 facts.isaFlags = {};
 facts.defines = {};
 candidates = field(manifest, 'ISAS');
+facts.allIsas = candidates;
 for k = 1:numel(candidates)
   if any(strcmp(field(manifest, [candidates{k} '_ARCHS']), host.arch))
     facts.isas{end + 1} = candidates{k};
@@ -250,30 +271,41 @@ end
 
 function plan = modulePlan(manifest, name, facts, host)
 % The module's gateway sources, compiled in the link step, and the sources
-% of its parts and of the parts they use, each with its compile flags.
-gateway = field(manifest, [name '_GATEWAY']);
+% of its parts and of the parts they call, each with its compile flags.
+gateway = sourcesIn(host.root, ['modules/' name]);
 if isempty(gateway)
-  error('build_modules:noGateway', 'build_modules: the manifest names no gateway of %s.', name);
+  error('build_modules:noGateway', 'build_modules: modules/%s holds no gateway source.', name);
 end
-named = field(manifest, [name '_PARTS']);
 parts = {};
-for k = 1:numel(named)
-  for used = [named(k), field(manifest, [named{k} '_USES'])]
-    if ~any(strcmp(parts, used{1}))
-      parts{end + 1} = used{1}; %#ok<AGROW>
-    end
+pending = field(manifest, [name '_PARTS']);
+while ~isempty(pending)
+  part = pending{1};
+  pending(1) = [];
+  if ~any(strcmp(parts, part))
+    parts{end + 1} = part; %#ok<AGROW>
+    pending = [pending, field(manifest, [part '_USES'])]; %#ok<AGROW>
   end
 end
 sources = {};
 flags = {};
 for k = 1:numel(parts)
-  plain = field(manifest, [parts{k} '_SOURCES']);
-  sources = [sources, plain]; %#ok<AGROW>
-  flags = [flags, repmat({facts.common}, 1, numel(plain))]; %#ok<AGROW>
+  if ~exist(fullfile(host.root, parts{k}), 'dir')
+    error('build_modules:noPart', 'build_modules: %s calls part %s, which has no folder.', ...
+          name, parts{k});
+  end
+  files = sourcesIn(host.root, parts{k});
+  % A file named *_<isa>.cpp belongs to instruction set <isa>: built with its
+  % flags on its processors, left out elsewhere.
+  plain = true(size(files));
+  for i = 1:numel(facts.allIsas)
+    plain = plain & cellfun('isempty', regexp(files, ['_' facts.allIsas{i} '\.cpp$'], 'once'));
+  end
+  sources = [sources, files(plain)]; %#ok<AGROW>
+  flags = [flags, repmat({facts.common}, 1, nnz(plain))]; %#ok<AGROW>
   for i = 1:numel(facts.isas)
-    files = field(manifest, [parts{k} '_' facts.isas{i} '_SOURCES']);
-    sources = [sources, files]; %#ok<AGROW>
-    flags = [flags, repmat({[facts.common, facts.isaFlags{i}]}, 1, numel(files))]; %#ok<AGROW>
+    mine = files(~cellfun('isempty', regexp(files, ['_' facts.isas{i} '\.cpp$'], 'once')));
+    sources = [sources, mine]; %#ok<AGROW>
+    flags = [flags, repmat({[facts.common, facts.isaFlags{i}]}, 1, numel(mine))]; %#ok<AGROW>
   end
 end
 plan.name = name;
@@ -287,15 +319,23 @@ plan.compileVariable = facts.compileVariable;
 plan.linkVariable = facts.linkVariable;
 end
 
-function target = buildModule(plan, outputFolder, objectFolder, host)
-% Compiles every source but the gateway to an object, then links the module
-% from the gateway sources and those objects.
-mkdir(objectFolder);
-objects = cell(1, numel(plan.sources));
+function [target, objects] = buildModule(plan, outputFolder, objectRoot, objects, host)
+% Compiles every source but the gateway to an object, once for all modules
+% (a file's flags are those of its part, whichever module calls it), then
+% links the module from the gateway sources and those objects.
+files = cell(1, numel(plan.sources));
 for k = 1:numel(plan.sources)
-  objects{k} = compileObject(plan.sources{k}, plan.flags{k}, plan, objectFolder, k, host);
+  known = find(strcmp(objects.sources, plan.sources{k}), 1);
+  if isempty(known)
+    index = numel(objects.sources) + 1;
+    objects.sources{index} = plan.sources{k};
+    objects.files{index} = compileObject(plan.sources{k}, plan.flags{k}, plan, objectRoot, ...
+                                         index, host);
+    known = index;
+  end
+  files{k} = objects.files{known};
 end
-target = linkModule(plan, objects, outputFolder, host);
+target = linkModule(plan, files, outputFolder, host);
 end
 
 function paths = rootPaths(files, root)
@@ -310,7 +350,7 @@ function object = compileObject(source, flags, plan, objectFolder, index, host)
 % One source file to one object, in a folder of its own so that files of the
 % same name in different source folders do not meet.
 [~, base] = fileparts(source);
-folder = fullfile(objectFolder, sprintf('%02d', index));
+folder = fullfile(objectFolder, sprintf('%03d', index));
 mkdir(folder);
 include = ['-I' host.root];
 if host.octave

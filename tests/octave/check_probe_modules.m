@@ -2,7 +2,7 @@ function check_probe_modules (folder)
   % The modules built from probe_tree/ report, per source file, the flags it
   % was compiled with and a*b + c as it computed it, which is exactly 0
   % unless contracted into a fused multiply-add. Checks them against the
-  % manifest's one rule: a file listed as an AVX2 source gets the AVX2 flags,
+  % build's one rule: a file named *_avx2.cpp gets the AVX2 flags,
   % and every file of the build sees the AVX2 define (also ringalign's, which
   % has no AVX2 source: the define is the build's, not the module's).
   use_modules_in (folder, {'ringalign', 'absdiff', 'tentdiff'});

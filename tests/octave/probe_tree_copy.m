@@ -12,7 +12,7 @@ function probe_tree_copy (destination)
   fid = fopen (fullfile (destination, 'modules.manifest'), 'a');
   for k = 1:numel (lines)
     name = regexp (lines{k}, '^(\w+) *=', 'tokens', 'once');
-    if ! isempty (name) && isempty (regexp (name{1}, '^(MODULES|PARTS)$|_(SOURCES|USES|GATEWAY|PARTS)$', 'once'))
+    if ! isempty (name) && isempty (regexp (name{1}, '_(USES|PARTS)$', 'once'))
       fprintf (fid, '%s\n', lines{k});
     end
   end

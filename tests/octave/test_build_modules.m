@@ -14,11 +14,6 @@ function files = isa_files (root, isa)
   end
 end
 
-function names = module_names (root)
-  % The modules: one folder each under modules/.
-  found = dir (fullfile (root, 'modules'));
-  names = {found([found.isdir] & ! strncmp ({found.name}, '.', 1)).name};
-end
 
 here = fileparts (mfilename ('fullpath'));
 toolboxFolder = canonicalize_file_name (fullfile (here, '..', '..', 'toolbox'));
@@ -29,10 +24,10 @@ unwind_protect
   addpath (toolboxFolder);
   built = build_modules (builtFolder);
   rmpath (toolboxFolder);
-  modules = strsplit (regexp (fileread (fullfile (here, '..', '..', 'modules.manifest')), ...
-                              '^MODULES = ([^\n]*)', 'tokens', 'once', 'lineanchors'){1});
-  assert (numel (built) == numel (modules) && all (cellfun (@(f) isfile (f), built)));
-  for name = modules
+  root = canonicalize_file_name (fullfile (here, '..', '..'));
+  % A module for each folder of modules/.
+  assert (numel (built) == numel (module_names ()) && all (cellfun (@(f) isfile (f), built)));
+  for name = module_names ()
     assert (isfile (fullfile (builtFolder, [name{1} '.m'])), 'help file %s not copied', name{1});
   end
   for name = {'contourhist', 'ringmatch', 'ringmatchall', fullfile('private', 'alignDescriptors')}
@@ -54,7 +49,6 @@ unwind_protect
   % fast-math, SSE2 doubles on 32-bit x86), the instruction-set files (by
   % their suffix) built exactly on their processor and with their flags, and
   % mexFunction alone exported where the route links the module itself.
-  root = canonicalize_file_name (fullfile (here, '..', '..'));
   cases = {'octave', 'gcc',   'x86_64', 'linux';
            'octave', 'gcc',   'x86',    'linux';
            'octave', 'clang', 'arm64',  'macos';
@@ -90,7 +84,7 @@ unwind_protect
     end
     plans = build_modules (work, root, struct ('dryRun', true, 'host', hostName, ...
                            'compiler', compiler, 'arch', arch, 'platform', platform));
-    assert (isequal (sort ({plans.name}), sort (module_names (root))), '%s: modules', what);
+    assert (isequal (sort ({plans.name}), sort (module_names ())), '%s: modules', what);
     planned = {};
     for plan = plans
       for k = 1:numel (plan.sources)
