@@ -95,10 +95,12 @@ function [T, info] = ringmatchall(shapes, varargin)
 %   start, Q*K logicals for reversed and mirrored): 1.8 GB for 10,000
 %   shapes; RINGNEAREST keeps only the k nearest of each query (Q*k). A
 %   table that does not fit in the free memory is refused before anything
-%   runs (ringmatchall:outOfMemory; see docs/parallel.md). Nothing is returned before the last row is done: an
-%   error or Ctrl-C part way leaves the outputs unassigned. The parfor path
-%   is written to MATLAB's documented form but has not been tested (the
-%   tests run in Octave).
+%   runs (ringmatchall:outOfMemory): compute it in blocks of rows then, a
+%   job each computing ringmatchall(shapes(rows), shapes) (docs/parallel.md,
+%   examples/blocks_of_rows.m). Nothing is returned before the last row is
+%   done: an error or Ctrl-C part way leaves the outputs unassigned. The
+%   parfor path is written to MATLAB's documented form but has not been
+%   tested (the tests run in Octave).
 %
 %   Errors (identifier: raised when):
 %     ringmatchall:invalidShapes   shapes is not a cell array.

@@ -1,0 +1,136 @@
+function varargout = blocks_of_rows(step, folder, blockCount, block)
+%BLOCKS_OF_ROWS  A library's table in blocks of query rows, one job each.
+%   A table that no single job holds, or would take too long, is cut into
+%   blocks of query rows; each block is one job of a scheduler (a Slurm
+%   array task, a GNU parallel job), and the blocks are merged at the end.
+%   Every pair is matched by the same code wherever it runs, so the merged
+%   table is the one a single RINGMATCHALL run gives, bit for bit.
+%
+%   BLOCKS_OF_ROWS('split', folder, blockCount) writes a library of
+%   generated contours (6 classes of 5 deformed, turned, scaled, noisy
+%   shapes, 100 points each) to folder/library.mat; put your own cell array
+%   of contours there, as the variable shapes, in its place.
+%   BLOCKS_OF_ROWS('split', folder, blockCount, [classes perClass points])
+%   generates another size.
+%   BLOCKS_OF_ROWS('run', folder, blockCount, block) is one job: it reads
+%   the library, matches the queries of block (1 to blockCount; a block is
+%   a run of consecutive rows, of sizes differing by one at most) with the
+%   whole library, RINGMATCHALL(queries, shapes), and writes
+%   folder/block_<block>.mat. A job does one block on one worker: the
+%   scheduler gives the parallelism.
+%   T = BLOCKS_OF_ROWS('merge', folder, blockCount) reads every block and
+%   returns the table; [T, info] also the starts, directions and mirror
+%   flags. It names the blocks that are missing.
+%
+%   Under Slurm, one array task per block (the toolbox and its modules on
+%   the path of every node, built for the nodes), with the job script
+%   block.sh:
+%     #!/bin/sh
+%     #SBATCH --array=1-100
+%     octave-cli --eval "blocks_of_rows('run', 'work', 100, $SLURM_ARRAY_TASK_ID)"
+%   and then:
+%     octave-cli --eval "blocks_of_rows('split', 'work', 100)"
+%     sbatch block.sh
+%     octave-cli --eval "T = blocks_of_rows('merge', 'work', 100); save T.mat T"
+%   With GNU parallel, 8 jobs at a time on this machine (or on others, with
+%   its --sshlogin and a folder they share):
+%     seq 100 | parallel -j 8 octave-cli --eval \
+%       "\"blocks_of_rows('run', 'work', 100, {})\""
+%   A job that fails is run again on its own: the blocks do not depend on
+%   each other. Where even the merged table is too large, read the blocks
+%   one at a time and keep what you need of each row (its k nearest, say).
+%
+%   Example (three jobs, run here one after the other):
+%     folder = tempname(); mkdir(folder);
+%     blocks_of_rows('split', folder, 3);
+%     for b = 1:3
+%       blocks_of_rows('run', folder, 3, b);
+%     end
+%     T = blocks_of_rows('merge', folder, 3);
+%     load(fullfile(folder, 'library.mat'), 'shapes');
+%     isequal(T, ringmatchall(shapes, 'Workers', 1))   % true
+%
+%   See also RINGMATCHALL.
+
+switch step
+  case 'split'
+    dimensions = [6 5 100];
+    if nargin > 3
+      dimensions = block;
+    end
+    shapes = exampleLibrary(dimensions(1), dimensions(2), dimensions(3));
+    save(fullfile(folder, 'library.mat'), 'shapes');
+    fprintf('blocks_of_rows: %d shapes in %s, %d blocks of %d to %d rows\n', numel(shapes), ...
+            folder, blockCount, floor(numel(shapes) / blockCount), ...
+            ceil(numel(shapes) / blockCount));
+  case 'run'
+    loaded = load(fullfile(folder, 'library.mat'), 'shapes');
+    shapes = loaded.shapes;
+    rows = blockRows(numel(shapes), blockCount, block);
+    [T, info] = ringmatchall(shapes(rows), shapes, 'Workers', 1, 'Progress', 60);
+    start = info.start;
+    reversed = info.reversed;
+    mirrored = info.mirrored;
+    save(blockFile(folder, block), 'rows', 'T', 'start', 'reversed', 'mirrored');
+  case 'merge'
+    loaded = load(fullfile(folder, 'library.mat'), 'shapes');
+    K = numel(loaded.shapes);
+    missing = [];
+    for b = 1:blockCount
+      if ~exist(blockFile(folder, b), 'file')
+        missing(end + 1) = b; %#ok<AGROW>
+      end
+    end
+    if ~isempty(missing)
+      list = strjoin(arrayfun(@num2str, missing, 'UniformOutput', false), ', ');
+      error('blocks_of_rows:missingBlocks', 'blocks_of_rows: %s lacks block %s.', folder, list);
+    end
+    T = zeros(K, K);
+    info = struct('start', zeros(K, K), 'reversed', false(K, K), 'mirrored', false(K, K));
+    for b = 1:blockCount
+      part = load(blockFile(folder, b));
+      T(part.rows, :) = part.T;
+      info.start(part.rows, :) = part.start;
+      info.reversed(part.rows, :) = part.reversed;
+      info.mirrored(part.rows, :) = part.mirrored;
+    end
+    varargout = {T, info};
+  otherwise
+    error('blocks_of_rows:invalidStep', ...
+          'blocks_of_rows: the step is ''split'', ''run'' or ''merge''.');
+end
+end
+
+function rows = blockRows(K, blockCount, block)
+% Rows of block b: consecutive, the first K - blockCount * floor(K /
+% blockCount) blocks one row longer.
+edges = round((0:blockCount) * K / blockCount);
+rows = edges(block) + 1:edges(block + 1);
+end
+
+function name = blockFile(folder, block)
+name = fullfile(folder, sprintf('block_%04d.mat', block));
+end
+
+function shapes = exampleLibrary(classCount, perClass, points)
+% classCount classes of perClass contours: each a deformed copy of its
+% class's outline, turned, scaled, moved, slightly noisy, started anywhere,
+% every third one traversed the other way. The noise comes from a fixed
+% formula, not the random numbers, so that every run writes the same one.
+shapes = cell(1, classCount * perClass);
+for c = 1:classCount
+  for m = 1:perClass
+    k = (c - 1) * perClass + m;
+    t = 2 * pi * mod((0:points - 1) / points + mod(0.37 * k, 1), 1);
+    radius = 1 + 0.35 * cos((c + 1) * t + 0.3 * c) + 0.08 * m / perClass * sin(3 * t + m) ...
+             + 0.01 * sin(37 * t * k);
+    angle = 0.7 * k;
+    turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
+    S = (1 + mod(k, 3)) * turn * [radius .* cos(t); radius .* sin(t)] + [m; -c];
+    if mod(m, 3) == 0
+      S = S(:, end:-1:1);
+    end
+    shapes{k} = S;
+  end
+end
+end
