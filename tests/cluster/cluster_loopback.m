@@ -64,6 +64,9 @@ unwind_protect
   assert (isequal (Tc, Tm) && isequaln (infoc.start, infom.start) ...
           && isequal (infoc.reversed, infom.reversed) && isequal (infoc.mirrored, infom.mirrored), ...
           'with Mirror and tentdiff, the cluster''s table differs from the serial one');
+  % No row: nothing is sent.
+  [Te, infoe] = ringmatchall ({}, 'Cluster', connections);
+  assert (isequal (size (Te), [0 0]) && strcmp (infoe.engine, 'serial'));
   % Queries against a library: the queries-by-library table.
   Tq = ringmatchall (shapes(5:7), shapes(1:6), 'Cluster', connections);
   assert (isequal (Tq, T(5:7, 1:6)), 'queries against a library: the tables differ');

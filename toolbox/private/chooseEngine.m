@@ -3,8 +3,8 @@ function engine = chooseEngine(caller, run, rowCount)
 % (checkEngineOptions) and the number of rows. engine has the fields
 %   caller       the public function whose row entry the workers call;
 %   name         'serial', 'parcellfun' (Octave's parallel package on this
-%                machine), 'netcellfun' (its cluster: run.Cluster), or
-%                'parfor' (MATLAB, the open pool);
+%                machine), 'netcellfun' (its cluster: run.Cluster, unless
+%                there is no row), or 'parfor' (MATLAB, the open pool);
 %   workers      how many workers run the rows;
 %   servers      the number of servers (netcellfun), else 0;
 %   connections  run.Cluster;
@@ -13,7 +13,7 @@ function engine = chooseEngine(caller, run, rowCount)
 engine = struct('caller', caller, 'name', 'serial', 'workers', 1, 'servers', 0, ...
                 'connections', {run.Cluster}, 'files', run.ClusterFiles, ...
                 'progress', run.Progress);
-if ~isempty(run.Cluster)
+if ~isempty(run.Cluster) && rowCount > 0
   % The servers' workers: each server's nlocaljobs, or else its cores.
   info = network_get_info(run.Cluster);
   info = info(~[info.local_machine]);
