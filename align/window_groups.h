@@ -13,11 +13,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "align/window_totals_paths.h"
+#include "align/window_totals_kernels.h"
 
 namespace {
 
-// windowTotals*'s contract (window_totals_paths.h) for a kernel of kLanes
+// windowTotals*'s contract (window_totals_kernels.h) for a kernel of kLanes
 // lanes per group, through Kernel, which gives
 //   template <bool kGather, bool kNeverNaN, bool kPrune>
 //   static void totalsOfGroup(rows, row0, at, penalty, pruning, laneTotals, stopped, scratch):
@@ -26,14 +26,16 @@ namespace {
 // on scratch of at least neededScratch doubles (its own when the caller's is
 // smaller). False, with nothing written, when M < 2.
 template <int kLanes, class Kernel>
-bool totalsOfGroups(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                    const std::int32_t* laneShifts, std::int32_t groupCount, TotalsPruning* pruning,
-                    double* laneTotals, std::uint8_t* groupStopped, double* scratch,
-                    std::size_t scratchDoubles, std::size_t neededScratch) {
+bool totalsOfGroups(const TotalsKernelArgs& args, std::size_t neededScratch) {
+  const DoubledRows& rows = args.rows;
+  const double penalty = args.penalty;
+  const bool candidatesNeverNaN = args.candidatesNeverNaN;
+  TotalsPruning* pruning = args.pruning;
+  double* scratch = args.scratch;
   if (rows.M < 2) return false;
   // The search's own scratch when it holds the rows, else a buffer of ours.
   std::vector<double> own;
-  if (scratchDoubles < neededScratch) {
+  if (args.scratchDoubles < neededScratch) {
     own.resize(neededScratch);
     scratch = own.data();
   }
@@ -52,9 +54,9 @@ bool totalsOfGroups(const DoubledRows& rows, double penalty, bool candidatesNeve
                                                             totals, stopped, scratch);
     }
   };
-  for (std::int32_t g = 0; g < groupCount; ++g) {
-    const std::int32_t* shifts = laneShifts + static_cast<std::ptrdiff_t>(g) * kLanes;
-    double* totals = laneTotals + static_cast<std::ptrdiff_t>(g) * kLanes;
+  for (std::int32_t g = 0; g < args.groupCount; ++g) {
+    const std::int32_t* shifts = args.laneShifts + static_cast<std::ptrdiff_t>(g) * kLanes;
+    double* totals = args.laneTotals + static_cast<std::ptrdiff_t>(g) * kLanes;
     bool consecutive = true;
     for (int l = 1; l < kLanes; ++l) consecutive &= shifts[l] == shifts[0] + l;
     bool stopped = false;
@@ -65,7 +67,7 @@ bool totalsOfGroups(const DoubledRows& rows, double penalty, bool candidatesNeve
       for (int l = 0; l < kLanes; ++l) at[l] = shifts[l];
       group(std::true_type{}, rows.data, at, totals, &stopped);
     }
-    groupStopped[g] = stopped ? 1 : 0;
+    args.groupStopped[g] = stopped ? 1 : 0;
     if (!stopped) {
       for (int l = 0; l < kLanes; ++l) tightenPruning(pruning, shifts[l], totals[l]);
     }

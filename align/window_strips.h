@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "align/align_types.h"
-#include "align/window_tables_paths.h"
+#include "align/window_tables_kernels.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "align/messages.h"
 #include "align/recurrence.h"
-#include "align/window_tables_paths.h"
+#include "align/window_tables_kernels.h"
 
 void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
                       KernelPath path) {

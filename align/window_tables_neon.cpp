@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "align/window_strips.h"
-#include "align/window_tables_paths.h"
+#include "align/window_tables_kernels.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "align/window_tables_paths.h"
+#include "align/window_tables_kernels.h"
 
 namespace {
 

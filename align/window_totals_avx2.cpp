@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "align/window_totals_paths.h"
+#include "align/ring_bounds.h"
+#include "align/window_totals_kernels.h"
 
 namespace {
 
@@ -286,42 +287,23 @@ inline __m256d cellBound(const __m256d* acc, int g, std::int32_t N, const std::i
   return least;
 }
 
+// One row of count active slots (1 .. kSlots), through the form that fits:
+// rowOfSlots when every slot's shifts are consecutive (direct), else
+// rowOfSlotsGathered, each made for the count.
+template <bool kNeverNaN>
+using RowOfSlots = void (*)(const DoubledRows& rows, const Slot* slots, __m256d penaltyLanes,
+                            __m256d* acc, __m256d* last);
+template <bool kNeverNaN>
+constexpr RowOfSlots<kNeverNaN> kRowOfSlots[kSlots][2] = {
+    {rowOfSlotsGathered<1, kNeverNaN>, rowOfSlots<1, kNeverNaN>},
+    {rowOfSlotsGathered<2, kNeverNaN>, rowOfSlots<2, kNeverNaN>},
+    {rowOfSlotsGathered<3, kNeverNaN>, rowOfSlots<3, kNeverNaN>},
+    {rowOfSlotsGathered<4, kNeverNaN>, rowOfSlots<4, kNeverNaN>}};
+
 template <bool kNeverNaN>
 void rowOfSlotsCount(int count, bool direct, const DoubledRows& rows, const Slot* slots,
                      __m256d penaltyLanes, __m256d* acc, __m256d* last) {
-#define RINGMATCH_ROW_OF_SLOTS(G, D)                                        \
-  if (D) {                                                                  \
-    rowOfSlots<G, kNeverNaN>(rows, slots, penaltyLanes, acc, last);         \
-  } else {                                                                  \
-    rowOfSlotsGathered<G, kNeverNaN>(rows, slots, penaltyLanes, acc, last); \
-  }
-  switch (count * 2 + (direct ? 1 : 0)) {
-    case 2:
-      RINGMATCH_ROW_OF_SLOTS(1, false);
-      break;
-    case 3:
-      RINGMATCH_ROW_OF_SLOTS(1, true);
-      break;
-    case 4:
-      RINGMATCH_ROW_OF_SLOTS(2, false);
-      break;
-    case 5:
-      RINGMATCH_ROW_OF_SLOTS(2, true);
-      break;
-    case 6:
-      RINGMATCH_ROW_OF_SLOTS(3, false);
-      break;
-    case 7:
-      RINGMATCH_ROW_OF_SLOTS(3, true);
-      break;
-    case 8:
-      RINGMATCH_ROW_OF_SLOTS(4, false);
-      break;
-    default:
-      RINGMATCH_ROW_OF_SLOTS(4, true);
-      break;
-  }
-#undef RINGMATCH_ROW_OF_SLOTS
+  kRowOfSlots<kNeverNaN>[count - 1][direct ? 1 : 0](rows, slots, penaltyLanes, acc, last);
 }
 
 // The group list through up to slotCount slots.
@@ -556,19 +538,23 @@ void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRow
       });
 }
 
-bool windowTotalsAvx2(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                      const std::int32_t* laneShifts, std::int32_t groupCount,
-                      TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
-                      double* scratch, std::size_t scratchDoubles) {
-  if (avx2TotalsScratchDoubles(rows.N) > scratchDoubles) return false;
-  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(scratch);
-  double* aligned = scratch + ((32 - address % 32) % 32) / sizeof(double);
+bool windowTotalsAvx2(const TotalsKernelArgs& args) {
+  const DoubledRows& rows = args.rows;
+  const double penalty = args.penalty;
+  const std::int32_t* laneShifts = args.laneShifts;
+  const std::int32_t groupCount = args.groupCount;
+  TotalsPruning* pruning = args.pruning;
+  double* laneTotals = args.laneTotals;
+  std::uint8_t* groupStopped = args.groupStopped;
+  if (avx2TotalsScratchDoubles(rows.N) > args.scratchDoubles) return false;
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(args.scratch);
+  double* aligned = args.scratch + ((32 - address % 32) % 32) / sizeof(double);
   const int slots = kSlots;
   if (pruning->laterRows != nullptr) {
     // Pruning requires costs that are never NaN.
     sweepGroups<true, true>(rows, penalty, laneShifts, groupCount, pruning, laneTotals,
                             groupStopped, aligned, slots);
-  } else if (candidatesNeverNaN) {
+  } else if (args.candidatesNeverNaN) {
     sweepGroups<true, false>(rows, penalty, laneShifts, groupCount, pruning, laneTotals,
                              groupStopped, aligned, slots);
   } else {

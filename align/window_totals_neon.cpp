@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "align/window_groups.h"
-#include "align/window_totals_paths.h"
+#include "align/window_totals_kernels.h"
 
 namespace {
 
@@ -131,11 +131,7 @@ struct NeonGroups {
 
 }  // namespace
 
-bool windowTotalsNeon(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                      const std::int32_t* laneShifts, std::int32_t groupCount,
-                      TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
-                      double* scratch, std::size_t scratchDoubles) {
-  return totalsOfGroups<kNeonLanesPerGroup, NeonGroups>(
-      rows, penalty, candidatesNeverNaN, laneShifts, groupCount, pruning, laneTotals, groupStopped,
-      scratch, scratchDoubles, neonTotalsScratchDoubles(rows.N));
+bool windowTotalsNeon(const TotalsKernelArgs& args) {
+  return totalsOfGroups<kNeonLanesPerGroup, NeonGroups>(args,
+                                                        neonTotalsScratchDoubles(args.rows.N));
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "align/window_groups.h"
-#include "align/window_totals_paths.h"
+#include "align/window_totals_kernels.h"
 
 // The lane loops need no promise that the rolling rows do not overlap (no
 // restrict pointers). GCC stores the lanes straight into the row, in a loop
@@ -167,11 +167,7 @@ struct PortableGroups {
 
 }  // namespace
 
-bool windowTotalsPortable(const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
-                          const std::int32_t* laneShifts, std::int32_t groupCount,
-                          TotalsPruning* pruning, double* laneTotals, std::uint8_t* groupStopped,
-                          double* scratch, std::size_t scratchDoubles) {
+bool windowTotalsPortable(const TotalsKernelArgs& args) {
   return totalsOfGroups<kPortableLanesPerGroup, PortableGroups>(
-      rows, penalty, candidatesNeverNaN, laneShifts, groupCount, pruning, laneTotals, groupStopped,
-      scratch, scratchDoubles, portableTotalsScratchDoubles(rows.N));
+      args, portableTotalsScratchDoubles(args.rows.N));
 }

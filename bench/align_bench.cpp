@@ -21,6 +21,7 @@
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "dispatch/kernel_path.h"
+#include "tests/kernel_path_env.h"
 #include "tests/reference/plain_align.h"
 
 // Messages are not timed: no printer is installed, so they are dropped.
@@ -162,7 +163,7 @@ struct Buffers {
 void setPath(benchmark::State& state, int implementation) {
   if (implementation == kPlain) return;
   const KernelPath path = static_cast<KernelPath>(implementation);
-  forceKernelPath(path);
+  useKernelPath(path);
   if (!kernelPathSupported(path)) state.SkipWithError("path not supported by this CPU");
 }
 
@@ -180,7 +181,7 @@ void directAlign(benchmark::State& state, int implementation, bool signedCosts) 
     }
     benchmark::DoNotOptimize(total);
   }
-  clearKernelPathForce();
+  useBestKernelPath();
   state.counters["time_per_cell"] =
       benchmark::Counter(static_cast<double>(M) * N, benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
@@ -205,7 +206,7 @@ void search(benchmark::State& state, int implementation, Costs costs) {
     }
     benchmark::DoNotOptimize(total);
   }
-  clearKernelPathForce();
+  useBestKernelPath();
   const double cells =
       static_cast<double>(distinctShifts(N, seedCount, searchSpan)) * static_cast<double>(M) * N;
   state.counters["time_per_shift_cell"] = benchmark::Counter(

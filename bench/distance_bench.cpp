@@ -17,6 +17,7 @@
 #include "dispatch/kernel_path.h"
 #include "distance/column_distance.h"
 #include "distance/column_distance_paths.h"
+#include "tests/kernel_path_env.h"
 
 namespace {
 
@@ -43,13 +44,13 @@ void runKernel(benchmark::State& state, Kernel kernel) {
   const std::vector<double> a = normalValues(static_cast<std::size_t>(d) * nA, 1);
   const std::vector<double> b = normalValues(static_cast<std::size_t>(d) * nB, 2);
   std::vector<double> D(static_cast<std::size_t>(nA) * nB);
-  forceKernelPath(path);
+  useKernelPath(path);
   for (auto _ : state) {
     kernel(ColumnMatrix{a.data(), d, nA}, ColumnMatrix{b.data(), d, nB}, D.data());
     benchmark::DoNotOptimize(D.data());
     benchmark::ClobberMemory();
   }
-  clearKernelPathForce();
+  useBestKernelPath();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(d) * nA * nB);
   state.SetLabel(kernelPathName(path));
 }

@@ -6,9 +6,6 @@
 
 namespace {
 
-bool gForced = false;
-KernelPath gForcedPath = KernelPath::kScalar;
-
 [[maybe_unused]] bool cpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
@@ -57,7 +54,6 @@ bool kernelPathSupported(KernelPath path) {
 namespace {
 
 KernelPath chooseKernelPath() {
-  if (gForced) return gForcedPath;
   if (const char* named = std::getenv("RINGMATCH_KERNEL_PATH")) {
     for (KernelPath path : kKernelPaths) {
       if (std::strcmp(named, kernelPathName(path)) == 0) return supportedOrBest(path);
@@ -86,13 +82,6 @@ KernelPath selectKernelPath() {
 #endif
   return path;
 }
-
-void forceKernelPath(KernelPath path) {
-  gForced = true;
-  gForcedPath = supportedOrBest(path);
-}
-
-void clearKernelPathForce() { gForced = false; }
 
 const char* kernelPathName(KernelPath path) {
   switch (path) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Which instruction set the kernels run on. Chosen at call time, never when a
-// module is loaded: the best path this CPU supports, unless a test forced one
-// (forceKernelPath) or the environment names one (RINGMATCH_KERNEL_PATH =
+// module is loaded: the best path this CPU supports, unless the environment
+// names one (RINGMATCH_KERNEL_PATH =
 // scalar, avx2 or neon; avx512 is taken as the best path, since no kernel of
 // its own exists; a path the CPU lacks, and any other value, falls back to
 // the best it has).
@@ -32,9 +32,5 @@ bool kernelPathSupported(KernelPath path);
 
 // The path the next kernel call takes.
 KernelPath selectKernelPath();
-
-// Forces the path of later calls (a supported one); clearKernelPathForce undoes it.
-void forceKernelPath(KernelPath path);
-void clearKernelPathForce();
 
 const char* kernelPathName(KernelPath path);

@@ -28,11 +28,13 @@
 #include <vector>
 
 #include "align/cyclic_align.h"
+#include "align/search_plan.h"
 #include "align/warp_align.h"
 #include "align/window_totals.h"
 #include "dispatch/kernel_path.h"
 #include "tests/double_bits.h"
 #include "tests/exhaustive/worker_processes.h"
+#include "tests/kernel_path_env.h"
 #include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
 
@@ -346,15 +348,12 @@ std::string checkTotals(KernelPath path, const Case& c, const SearchSettings& se
   for (int x = 0; x < N; ++x) count += needed[x];
   if (count < 2) return "";
   const std::size_t cells = c.cost.size();
-  std::vector<double> rows(2 * cells + kDoubledRowsPadding, 0.0);
-  for (int i = 0; i < M; ++i)
-    for (int col = 0; col < 2 * N; ++col)
-      rows[static_cast<std::size_t>(i) * 2 * N + col] =
-          c.cost[i + static_cast<std::size_t>(col % N) * M];
+  std::vector<double> rows(2 * cells + kDoubledRowsPadding);
+  const bool neverNaN =
+      candidatesNeverNaN(copyDoubledRows(c.cost.data(), M, N, rows.data()), c.penalty);
   std::vector<double> acc(cells, kNaN);
   std::vector<std::int32_t> links(cells, -1);
   std::vector<double> totals(N, kNaN);
-  const bool neverNaN = noCandidateCanBeNaN(c.cost.data(), cells, c.penalty);
   const std::int32_t stopped =
       windowTotals(path, DoubledRows{rows.data(), M, N}, c.penalty, neverNaN,
                    WindowPruning{settings.mayPrune, settings.outsideBound}, needed.data(),
@@ -432,7 +431,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
     counts.printedCases += plainOut.printed.find("Terminate") != std::string::npos;
     counts.noneAccepted += plainOut.printed.find("Id_best") != std::string::npos;
     for (KernelPath path : paths) {
-      forceKernelPath(path);
+      useKernelPath(path);
       const Outcome fast = runSearch(c, [&](AlignWorkspace w, std::int32_t* m, double* t) {
         return searchShifts(w, m, t, c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span, settings);
       });
@@ -458,7 +457,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
         }
       }
     }
-    clearKernelPathForce();
+    useBestKernelPath();
   }
 }
 

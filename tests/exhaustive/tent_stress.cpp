@@ -29,6 +29,7 @@
 #include "distance/column_distance.h"
 #include "tests/double_bits.h"
 #include "tests/exhaustive/worker_processes.h"
+#include "tests/kernel_path_env.h"
 #include "tests/reference/plain_distance.h"
 
 namespace {
@@ -182,7 +183,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
     }
     ++counts.cases;
     for (KernelPath path : paths) {
-      forceKernelPath(path);
+      useKernelPath(path);
       std::vector<double> tent(tentPlain.size(), 7.0), abs(tentPlain.size(), 7.0);
       tentDiffMatrix(a, b, tent.data());
       absDiffMatrix(a, b, abs.data());
@@ -199,7 +200,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
         }
       }
     }
-    clearKernelPathForce();
+    useBestKernelPath();
   }
 }
 

@@ -16,10 +16,14 @@
 #include <vector>
 
 #include "align/cyclic_align.h"
+#include "align/ring_bounds.h"
+#include "align/search_bounds.h"
+#include "align/search_plan.h"
 #include "align/warp_align.h"
 #include "align/window_totals.h"
-#include "align/window_totals_paths.h"
+#include "align/window_totals_kernels.h"
 #include "dispatch/kernel_path.h"
+#include "tests/kernel_path_env.h"
 #include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
 
@@ -269,13 +273,13 @@ const Flavour kFlavours[] = {Flavour::kUniform, Flavour::kTies,  Flavour::kSigne
 
 class AlignPaths : public ::testing::Test {
  protected:
-  void TearDown() override { clearKernelPathForce(); }
+  void TearDown() override { useBestKernelPath(); }
 };
 
 TEST_F(AlignPaths, WarpAlignMatchesThePlainFill) {
   std::mt19937_64 rng(20240611);
   for (KernelPath path : availablePaths()) {
-    forceKernelPath(path);
+    useKernelPath(path);
     for (Flavour flavour : kFlavours) {
       for (const Shape& shape : kShapes) {
         for (int repeat = 0; repeat < 3; ++repeat) {
@@ -304,7 +308,7 @@ std::vector<std::pair<int, int>> searchParameters(int N) {
 TEST_F(AlignPaths, CyclicAlignMatchesThePlainSearch) {
   std::mt19937_64 rng(77);
   for (KernelPath path : availablePaths()) {
-    forceKernelPath(path);
+    useKernelPath(path);
     for (Flavour flavour : kFlavours) {
       for (const Shape& shape : kShapes) {
         const int M = shape.M, N = shape.N;
@@ -341,7 +345,7 @@ TEST_F(AlignPaths, SearchOnManyRowsEitherSideOfTheVectorKernelsScratch) {
   }
   shapes.push_back({90, 66});
   for (KernelPath path : availablePaths()) {
-    forceKernelPath(path);
+    useKernelPath(path);
     for (Flavour flavour :
          {Flavour::kUniform, Flavour::kTies, Flavour::kSpecial, Flavour::kShaped}) {
       for (const Shape& shape : shapes) {
@@ -371,7 +375,7 @@ TEST_F(AlignPaths, PeriodicCostTiesGoToTheFirstEvaluated) {
   for (int j = 0; j < N; ++j)
     for (int i = 0; i < M; ++i) cost[i + j * M] = column[i + (j % 3) * M];
   for (KernelPath path : availablePaths()) {
-    forceKernelPath(path);
+    useKernelPath(path);
     for (const std::pair<int, int>& parameters : searchParameters(N)) {
       const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE(std::string(kernelPathName(path)) + " seeds " + std::to_string(seeds) +
@@ -390,7 +394,7 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
   // 42 and 45 cells leave 2 and 1 cells after the last full vector.
   const Shape shapes[] = {{6, 7}, {9, 5}, {8, 8}};
   for (KernelPath path : availablePaths()) {
-    forceKernelPath(path);
+    useKernelPath(path);
     for (const Shape& shape : shapes) {
       const int M = shape.M, N = shape.N, cells = M * N;
       for (double sign : {1.0, -1.0}) {
@@ -414,8 +418,9 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
   }
 }
 
-// The condition for the cheaper choice, cell by cell: any cell or the penalty
-// can spoil it.
+// The plan's condition for the cheaper choice, cell by cell, on shapes that
+// take its blocks of two rows by two columns and the cells left over: any
+// cell or the penalty can spoil it. The doubled rows hold the costs.
 TEST(AlignKernels, NaNFreeConditionSeesEveryCellAndThePenalty) {
   struct Case {
     const char* name;
@@ -436,12 +441,24 @@ TEST(AlignKernels, NaNFreeConditionSeesEveryCellAndThePenalty) {
       {"NaNPenalty", 1.5, 1.5, kNaN, false},
   };
   for (const Case& c : cases) {
-    for (std::size_t cells = 1; cells <= 11; ++cells) {
-      for (std::size_t at = 0; at < cells; ++at) {
-        std::vector<double> cost(cells, c.fill);
-        cost[at] = c.spoiler;
-        EXPECT_EQ(noCandidateCanBeNaN(cost.data(), cells, c.penalty), c.neverNaN)
-            << c.name << ", " << cells << " cells, spoiler at " << at;
+    for (int M = 1; M <= 5; ++M) {
+      for (int N = 1; N <= 5; ++N) {
+        const int cells = M * N;
+        for (int at = 0; at < cells; ++at) {
+          std::vector<double> cost(cells, c.fill);
+          cost[at] = c.spoiler;
+          std::vector<double> rows(2 * cells + kDoubledRowsPadding, kNaN);
+          const CostSigns signs = copyDoubledRows(cost.data(), M, N, rows.data());
+          EXPECT_EQ(candidatesNeverNaN(signs, c.penalty), c.neverNaN)
+              << c.name << ", " << M << "x" << N << ", spoiler at " << at;
+          for (int i = 0; i < M; ++i) {
+            for (int col = 0; col < 2 * N; ++col) {
+              ASSERT_EQ(bits(rows[static_cast<std::size_t>(i) * 2 * N + col]),
+                        bits(cost[i + static_cast<std::size_t>(col % N) * M]));
+            }
+          }
+          for (std::size_t k = 0; k < kDoubledRowsPadding; ++k) ASSERT_EQ(rows[2 * cells + k], 0.0);
+        }
       }
     }
   }
@@ -458,7 +475,7 @@ TEST_F(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
   // total lies between 1e8 and the bound 4000 N.
   for (double& c : cost) c = 3999.9 + 0.05 * unit(rng);
   for (KernelPath path : availablePaths()) {
-    forceKernelPath(path);
+    useKernelPath(path);
     for (const std::pair<int, int>& parameters : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
       const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE(kernelPathName(path));
@@ -487,6 +504,13 @@ std::vector<double> doubledRows(const std::vector<double>& cost, int M, int N) {
   return rows;
 }
 
+// Whether the search takes the NaN-free choice on these costs, as its plan
+// decides.
+bool neverNaN(const std::vector<double>& cost, int M, int N, double penalty) {
+  std::vector<double> rows(2 * cost.size() + kDoubledRowsPadding);
+  return candidatesNeverNaN(copyDoubledRows(cost.data(), M, N, rows.data()), penalty);
+}
+
 // As the search calls it: scratch in the workspace's acc and links past N.
 Totals windowTotalsOf(KernelPath path, const std::vector<double>& cost, int M, int N,
                       double penalty, const Ints& needed,
@@ -496,10 +520,10 @@ Totals windowTotalsOf(KernelPath path, const std::vector<double>& cost, int M, i
   Ints links(cost.size());
   Totals out;
   out.totals.assign(N, kNaN);
-  out.stopped = windowTotals(path, DoubledRows{rows.data(), M, N}, penalty,
-                             noCandidateCanBeNaN(cost.data(), cost.size(), penalty), allowed,
-                             needed.data(), out.totals.data(), acc.data() + N, cost.size() - N,
-                             links.data() + N, cost.size() - N);
+  out.stopped =
+      windowTotals(path, DoubledRows{rows.data(), M, N}, penalty, neverNaN(cost, M, N, penalty),
+                   allowed, needed.data(), out.totals.data(), acc.data() + N, cost.size() - N,
+                   links.data() + N, cost.size() - N);
   return out;
 }
 
@@ -562,8 +586,9 @@ Totals laneByLane(const std::vector<double>& cost, int M, int N, double penalty,
   std::vector<double> row(N), laneTotals(count);
   std::vector<std::uint8_t> stopped(count);
   TotalsPruning bound{laterRows.data(), kInf, needed.data()};
-  windowTotalsScalar(DoubledRows{rows.data(), M, N}, penalty, true, shifts.data(), count, &bound,
-                     laneTotals.data(), stopped.data(), row.data());
+  windowTotalsScalar(TotalsKernelArgs{DoubledRows{rows.data(), M, N}, penalty, true, shifts.data(),
+                                      count, &bound, laneTotals.data(), stopped.data(), row.data(),
+                                      row.size()});
   Totals out;
   out.totals.assign(N, kNaN);
   for (int k = 0; k < count; ++k) {
@@ -575,7 +600,7 @@ Totals laneByLane(const std::vector<double>& cost, int M, int N, double penalty,
 
 class SearchPruning : public ::testing::Test {
  protected:
-  void TearDown() override { clearKernelPathForce(); }
+  void TearDown() override { useBestKernelPath(); }
 };
 
 // Costly windows stop, the best and those near it do not; the portable
@@ -642,7 +667,7 @@ TEST_F(SearchPruning, NoWindowStopsWhereATotalCouldPrint) {
   const int M = 40, N = 44;
   const std::vector<double> cost = shapedCost(M, N, 5, 2e7, rng);
   for (KernelPath path : availablePaths()) {
-    forceKernelPath(path);
+    useKernelPath(path);
     SCOPED_TRACE(kernelPathName(path));
     EXPECT_EQ(windowTotalsOf(path, cost, M, N, 0.5, allShifts(N)).stopped, 0);
     const Result fast = expectCyclicAlignLikePlain(cost, 0.5, M, N, N, 1);
@@ -680,7 +705,7 @@ TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
     double least = kInf;
     for (double t : exact) least = std::min(least, t);
     for (KernelPath path : availablePaths()) {
-      forceKernelPath(path);
+      useKernelPath(path);
       SCOPED_TRACE(std::string(kernelPathName(path)) + " " + c.name);
       // The least total as the outside bound too: it ties with the best.
       for (const double bound : {kInf, least}) {
@@ -719,7 +744,7 @@ TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
     }
   }
   for (KernelPath path : availablePaths()) {
-    forceKernelPath(path);
+    useKernelPath(path);
     SCOPED_TRACE(kernelPathName(path));
     EXPECT_GT(windowTotalsOf(path, cost, M, N, 0.0, allShifts(N)).stopped, N / 2);
     for (const std::pair<int, int>& parameters :
@@ -861,20 +886,29 @@ TEST_F(SearchPruning, BandTotalsBoundTheirWindowsFromAbove) {
     const std::vector<double> exact = exactTotals(cost, M, N, 0.05);
     const std::vector<double> rows = doubledRows(cost, M, N);
     std::vector<std::int32_t> low(M), high(M);
-    // The limits as the driver makes them: 8 columns either side of the line.
+    bandLimits(M, N, low.data(), high.data());
+    // The band holds the first and the last cell, runs down and right, and
+    // each row's band reaches the next one's, so that a path runs through it.
+    EXPECT_EQ(low[0], 0);
+    EXPECT_EQ(high[M - 1], N - 1);
     for (int i = 0; i < M; ++i) {
-      const long center = M > 1 ? (static_cast<long>(i) * (N - 1) + (M - 1) / 2) / (M - 1) : 0;
-      const long steep = M > 1 ? (N + M - 2) / (M - 1) : N;
-      const long half = std::max<long>(8, steep + 1);
-      low[i] = static_cast<std::int32_t>(std::max<long>(0, center - half));
-      high[i] = static_cast<std::int32_t>(M == 1 ? N - 1 : std::min<long>(N - 1, center + half));
+      EXPECT_LE(low[i], high[i]) << "row " << i;
+      EXPECT_GE(high[i] - low[i], std::min(N - 1, kBandHalfWidth)) << "row " << i;
+      if (i > 0) {
+        EXPECT_LE(low[i - 1], low[i]) << "row " << i;
+        EXPECT_LE(high[i - 1], high[i]) << "row " << i;
+        EXPECT_LE(low[i], high[i - 1] + 1) << "row " << i;
+      }
     }
     const std::int32_t shifts[kBandedShifts] = {0, N / 3, N / 2, N - 1};
     std::vector<double> rolling(4 * static_cast<std::size_t>(N));
     double banded[kBandedShifts], vector[kBandedShifts];
     bandTotals(DoubledRows{rows.data(), M, N}, 0.05, shifts, low.data(), high.data(),
                rolling.data(), banded);
-    for (int k = 0; k < kBandedShifts; ++k) EXPECT_GE(banded[k], exact[shifts[k]]) << k;
+    for (int k = 0; k < kBandedShifts; ++k) {
+      EXPECT_GE(banded[k], exact[shifts[k]]) << k;
+      EXPECT_LT(banded[k], kInf) << k;
+    }
     EXPECT_EQ(bits(banded[1]), bits(exact[N / 3]));
 #if defined(RINGMATCH_HAVE_AVX2)
     if (kernelPathSupported(KernelPath::kAvx2)) {
@@ -901,7 +935,7 @@ TEST_F(SearchPruning, UnstructuredCostsGiveThePlainResultsWithPruningTried) {
                    std::to_string(shape.N));
       const std::vector<double> cost = makeCost(flavour, shape.M, shape.N, rng);
       for (KernelPath path : availablePaths()) {
-        forceKernelPath(path);
+        useKernelPath(path);
         for (const std::pair<int, int>& parameters :
              std::vector<std::pair<int, int>>{{shape.N, 1}, {8, 4}, {3, shape.N + 1}})
           expectSearchShiftsLikePlain(cost, 0.05, shape.M, shape.N, parameters.first,
@@ -955,7 +989,7 @@ TEST_F(SearchPruning, OutsideBoundKeepsEveryWantedResult) {
                                kMax,
                                kNaN};
       for (KernelPath path : availablePaths()) {
-        forceKernelPath(path);
+        useKernelPath(path);
         for (double bound : bounds) {
           for (bool mayPrune : {true, false}) {
             SCOPED_TRACE(std::string(kernelPathName(path)) + " " + c.name + " seeds " +

@@ -15,6 +15,7 @@
 #include "distance/column_distance.h"
 #include "distance/column_distance_paths.h"
 #include "tests/double_bits.h"
+#include "tests/kernel_path_env.h"
 #include "tests/reference/plain_distance.h"
 
 namespace {
@@ -135,10 +136,10 @@ class DistancePaths : public ::testing::TestWithParam<KernelPath> {
  protected:
   void SetUp() override {
     if (!kernelPathSupported(GetParam())) GTEST_SKIP() << "this CPU lacks the path";
-    forceKernelPath(GetParam());
+    useKernelPath(GetParam());
     ASSERT_EQ(selectKernelPath(), GetParam());
   }
-  void TearDown() override { clearKernelPathForce(); }
+  void TearDown() override { useBestKernelPath(); }
 
   // Runs both kernels on one shape and compares every element's bits with the
   // plain definition; D starts filled with a marker so that unwritten elements show.

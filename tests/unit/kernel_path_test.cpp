@@ -71,11 +71,6 @@ TEST(KernelPath, EnvironmentVariableValues) {
     setPathVariable(c.value);
     EXPECT_EQ(selectKernelPath(), c.expected) << (c.value ? c.value : "(unset)");
   }
-  // A forced path wins over the variable.
-  setPathVariable("bogus");
-  forceKernelPath(KernelPath::kScalar);
-  EXPECT_EQ(selectKernelPath(), KernelPath::kScalar);
-  clearKernelPathForce();
   setPathVariable(nullptr);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The paths behind fillWindowTables.
+// The kernels behind fillWindowTables, one per instruction set.
 
 #include <cstdint>
 

@@ -1,0 +1,26 @@
+#include "align/search_accept.h"
+
+#include <cstdint>
+
+#include "align/align_types.h"
+#include "align/cyclic_align.h"
+#include "align/messages.h"
+
+double searchBound(std::int32_t N) {
+  return static_cast<double>(static_cast<std::int64_t>(kBoundPerColumn) * N);
+}
+
+Acceptance acceptInOrder(const SearchPlan& plan, const double* totals, bool print) {
+  Acceptance accepted{-1, searchBound(plan.N)};
+  const bool single = plan.distinctShifts == 1;
+  forEachEvaluation(plan, [&](std::int32_t x) {
+    const double windowTotal = single ? totals[0] : totals[x];
+    if (print && windowTotal >= kAbortTotal) printAbort(windowTotal);
+    if (windowTotal < accepted.total) {
+      accepted.total = windowTotal;
+      accepted.idBest = x;
+    }
+  });
+  if (print && accepted.idBest == -1) printNoShiftAccepted(accepted.idBest);
+  return accepted;
+}

@@ -1,0 +1,20 @@
+#include "align/search_backtrace.h"
+
+#include "align/window_tables.h"
+
+void backtraceAccepted(const AlignWorkspace& workspace, KernelPath path, const double* cost,
+                       double penalty, std::int32_t M, std::int32_t N, std::int32_t idBest,
+                       double total, std::int32_t tablesShift, std::int32_t* match) {
+  if (tablesShift != idBest) {
+    fillWindowTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty, path);
+  }
+  // Its result is not needed: a failed backtrace has reported itself, and
+  // the rows it did not reach keep the marker, which the remap leaves alone.
+  if (!(total >= kAbortTotal)) traceAndReport(workspace, match, M, N);
+  for (std::int32_t i = 0; i < M; ++i) {
+    if (match[i] < N) {
+      const std::int32_t column = match[i] + idBest;
+      match[i] = column >= N ? column - N : column;
+    }
+  }
+}

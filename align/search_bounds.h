@@ -1,0 +1,69 @@
+#pragma once
+
+// The bounds of a shift search, its optional second stage: whether windows
+// may stop early at all, and, where they may, the lower bounds of what a
+// window still adds after each row, a guess of each shift's total, and the
+// first threshold (the band's upper bound, or the caller's outside bound
+// where that is lower). A pure function of the doubled rows and the
+// settings, on the caller's scratch (docs/design/search_pruning.md,
+// docs/design/search_outside_bound.md).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "align/doubled_rows.h"
+#include "align/search_pruning.h"
+#include "align/window_totals_kernels.h"
+
+// What the caller allows to stop early (the search's settings).
+struct WindowPruning {
+  // false: every window is computed to its end.
+  bool mayPrune;
+  // A window whose total is certainly above this may stop too (+Inf or NaN:
+  // none); a window whose total equals it never stops.
+  double outsideBound;
+};
+
+struct SearchBounds {
+  // The kernels' pruning: laterRows null when no window may stop.
+  TotalsPruning pruning;
+  // One per shift: the ring's least cost from (0, x), a lower bound of the
+  // total of shift x and a guess of which windows are cheap (all 0 when no
+  // window may stop).
+  std::vector<double> guess;
+  // Storage of pruning.laterRows.
+  std::vector<double> laterRows;
+};
+
+// The bounds of the needed shifts' windows on rows, through the path's
+// kernels. bandRows (bandDoubles doubles) holds the band's rolling rows when
+// it is large enough; cellBounds (cellBoundInts integers, may be null) the
+// cells' bounds, when the kernels read them and they fit. Pruning is tried
+// where it is allowed (searchMayPrune) and the costs have structure (it pays
+// there) or an outside bound is given.
+SearchBounds searchBounds(const SearchKernels& kernels, const DoubledRows& rows, double penalty,
+                          bool candidatesNeverNaN, const WindowPruning& allowed,
+                          const std::int32_t* needed, double* bandRows, std::size_t bandDoubles,
+                          std::int32_t* cellBounds, std::size_t cellBoundInts);
+
+// Whether windows may stop early exactly: every cost and the penalty >= 0,
+// no NaN, and no total can reach kAbortTotal.
+bool searchMayPrune(const DoubledRows& rows, double penalty, bool candidatesNeverNaN);
+
+// Whether pruning is likely to pay on these costs; decides only speed.
+bool costsHaveStructure(const DoubledRows& rows);
+
+// The band's columns low[i] .. high[i] of every row i: at least kBandHalfWidth
+// columns either side of the line from (0, 0) to (M - 1, N - 1), wide enough
+// that consecutive rows' bands overlap; column 0 in row 0 and N - 1 in the
+// last row.
+constexpr std::int32_t kBandHalfWidth = 8;
+void bandLimits(std::int32_t M, std::int32_t N, std::int32_t* low, std::int32_t* high);
+
+// The portable forms of the bounds' passes (SearchKernels).
+void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shifts,
+                const std::int32_t* low, const std::int32_t* high, double* rollingRows,
+                double* out);
+void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
+                   std::int32_t* cellBounds, double* scratch);
