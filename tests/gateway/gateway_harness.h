@@ -98,6 +98,24 @@ inline void armedEntry(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
 }
 }  // namespace allocation_sweep
 
+// An output as bytes: its class, its dimensions and its elements (real
+// part; the sweep's calls make no complex outputs), of any class.
+inline std::vector<unsigned char> outputBytes(const mxArray* array) {
+  std::vector<unsigned char> bytes;
+  if (array == nullptr) return bytes;
+  const auto append = [&bytes](const void* data, std::size_t size) {
+    const unsigned char* first = static_cast<const unsigned char*>(data);
+    bytes.insert(bytes.end(), first, first + size);
+  };
+  const mxClassID classId = mxGetClassID(array);
+  append(&classId, sizeof classId);
+  append(mxGetDimensions(array), mxGetNumberOfDimensions(array) * sizeof(mwSize));
+  if (const void* data = mxGetData(array)) {
+    append(data, mxGetNumberOfElements(array) * classElementBytes(classId));
+  }
+  return bytes;
+}
+
 // What a call under the sweep gave, kept in plain values so that nothing
 // of it holds memory when the live allocations are counted.
 struct SweptCall {
@@ -111,7 +129,7 @@ struct SweptCall {
 
 inline SweptCall sweptCall(MexEntry entry, const std::string& module, int nlhs,
                            const std::vector<const mxArray*>& inputs, long failing,
-                           const std::vector<std::vector<double>>& plainOutputs,
+                           const std::vector<std::vector<unsigned char>>& plainOutputs,
                            const std::string& plainPrinted) {
   allocation_sweep::gEntry = entry;
   allocation_sweep::gFailing = failing;
@@ -128,7 +146,7 @@ inline SweptCall sweptCall(MexEntry entry, const std::string& module, int nlhs,
     const ArrayPtr& slot = call.outputs[k];
     out.storedNothing &= !slot;
     if (out.sameAsPlain) {
-      out.sameAsPlain = slot ? values(slot.get()) == plainOutputs[k] : plainOutputs[k].empty();
+      out.sameAsPlain = outputBytes(slot.get()) == plainOutputs[k];
     }
   }
   out.leakedArrays = call.leakedArrays;
@@ -142,7 +160,7 @@ inline SweptCall sweptCall(MexEntry entry, const std::string& module, int nlhs,
 // call when none fails.
 inline long expectEveryAllocationFailsCleanly(MexEntry entry, const std::string& module, int nlhs,
                                               const std::vector<const mxArray*>& inputs) {
-  std::vector<std::vector<double>> plainOutputs;
+  std::vector<std::vector<unsigned char>> plainOutputs;
   std::string plainPrinted;
   long made = 0;
   {
@@ -151,9 +169,7 @@ inline long expectEveryAllocationFailsCleanly(MexEntry entry, const std::string&
     const GatewayCall plain = callGateway(allocation_sweep::armedEntry, nlhs, inputs);
     EXPECT_FALSE(plain.result.raised) << plain.result.message;
     made = allocation_sweep::gMade;
-    for (const ArrayPtr& slot : plain.outputs) {
-      plainOutputs.push_back(slot ? values(slot.get()) : std::vector<double>{});
-    }
+    for (const ArrayPtr& slot : plain.outputs) plainOutputs.push_back(outputBytes(slot.get()));
     plainPrinted = plain.result.printed;
   }
   for (long failing = 1; failing <= made + 1; ++failing) {
