@@ -13,7 +13,8 @@ export JOBS
 CMAKE_FLAGS ?=
 OCTAVE_CLI ?= octave-cli --norc --no-history --no-window-system
 
-.PHONY: all deps configure build check test exhaustive demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms
+.PHONY: all deps configure build check test exhaustive demo package bench clean sanitize fuzz valgrind badcalls crosshost platforms \
+	retrieval retrieval-glyphs
 
 all: build
 
@@ -82,6 +83,28 @@ retrieval:
 	@$(MAKE) --no-print-directory configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target octave_modules
 	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'examples'); retrieve_shapes('$(BUILD_DIR)/retrieve_shapes.png');"
+
+# The glyph retrieval benchmark (bench/glyphs): the capital letters of the 20
+# fonts of bench/glyphs/fonts.txt rendered with FreeType, traced with
+# maskcontour, and the bull's-eye score of ringmatchall's defaults and of each
+# option (docs/performance.md). Not part of `make test`: about 15 minutes on 8
+# workers. GLYPH_RUNS picks runs by name, separated by ';' (e.g.
+# GLYPH_RUNS='defaults;Distance inner'), GLYPH_WORKERS sets the workers,
+# GLYPH_PIXELS the pixels per em.
+GLYPH_RUNS ?= all
+GLYPH_WORKERS ?= 8
+GLYPH_PIXELS ?= 96
+GLYPH_DIR = $(BUILD_DIR)/glyphs
+retrieval-glyphs:
+	@scripts/ensure-deps.sh build glyphs
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target octave_modules
+	@mkdir -p $(GLYPH_DIR)
+	g++ -std=c++17 -O2 $$(pkg-config --cflags freetype2) bench/glyphs/render_glyphs.cpp \
+	  -o $(GLYPH_DIR)/render_glyphs $$(pkg-config --libs freetype2)
+	$(GLYPH_DIR)/render_glyphs $(GLYPH_DIR)/masks.bin $(GLYPH_PIXELS) $$(grep -v '^#' bench/glyphs/fonts.txt)
+	$(OCTAVE_CLI) --eval "addpath('$(BUILD_DIR)/octave', 'bench/glyphs'); \
+	  retrieve_glyphs('$(GLYPH_DIR)/masks.bin', '$(GLYPH_RUNS)', $(GLYPH_WORKERS));"
 
 # Configured first: the build lists what the package holds. Any build step
 # (here that of the empty package_files target) finds new files first.

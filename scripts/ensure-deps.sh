@@ -2,7 +2,7 @@
 # Checks that what a make target needs is installed. When something is
 # missing it installs it with apt-get if running as root, or else prints the
 # exact install command and fails.
-#   scripts/ensure-deps.sh build|test|valgrind|bench|fuzz|demo|platforms ...
+#   scripts/ensure-deps.sh build|test|valgrind|bench|fuzz|demo|glyphs|platforms ...
 set -euo pipefail
 
 missing=()
@@ -54,6 +54,16 @@ for purpose in "$@"; do
       ;;
     demo)
       need_command gnuplot gnuplot-nox
+      ;;
+    glyphs)
+      # The glyph retrieval benchmark: FreeType renders the fonts of
+      # bench/glyphs/fonts.txt.
+      need_command g++ g++
+      need_command pkg-config pkg-config
+      need_file /usr/include/freetype2/ft2build.h libfreetype-dev
+      need_file /usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf fonts-urw-base35
+      need_file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core
+      need_file /usr/share/fonts/opentype/freefont/FreeSerifItalic.otf fonts-freefont-otf
       ;;
     platforms)
       # Wine's recommended packages (fonts, media libraries) are not needed to
