@@ -46,6 +46,17 @@ function H = contourhist(P, varargin)
 %                    between two points lies inside the shape, both ways
 %                    agree bit for bit; for a convex shape all of H does.
 %                    It takes time in n^3 (INNERDISTANCE, compiled).
+%     'SoftBins'     false (default): each other point counts in the one
+%                    ring and sector it falls in. true: it is shared between
+%                    the two rings and the two sectors whose centres are
+%                    nearest, in proportion to its nearness to each (linear
+%                    in log distance and in angle; ring centres lie halfway
+%                    between their edges in log, nearer than the first
+%                    ring's centre or farther than the last one's counts in
+%                    that ring alone, sectors wrap round). Small moves of a
+%                    point then change H little instead of moving it from
+%                    bin to bin. The shares come from the host's log2 and
+%                    atan2, so their last bits may differ between platforms.
 %
 %   Output:
 %     H   (RadialBins*AngleBins)-by-n double: column i describes point i;
@@ -179,6 +190,30 @@ end
 %!   assert (perSector (inner(:, sees)), perSector (euclid(:, sees)), 1e-12);
 %! end
 
+%!test
+%! % Soft bins: in an equilateral triangle each other point lies at the mean
+%! % distance, halfway between the centres of rings 3 and 4, and 60 and 120
+%! % degrees round from the heading, halfway between the centres of sectors
+%! % 2 and 3, and of 4 and 5: eight bins of 1/8 each.
+%! T = [0 1 0.5; 0 0 sqrt(3) / 2];
+%! H = contourhist (T, 'SoftBins', true);
+%! expected = zeros (60, 1);
+%! expected([(1:4) * 5 + 3, (1:4) * 5 + 4]) = 1 / 8;
+%! assert (H(:, 1), expected, 1e-12);
+%! assert (sum (H), ones (1, 3), 1e-12);
+%! % Every column sums to 1, and a little noise moves the soft descriptors
+%! % less than the hard ones.
+%! noisy = P + 0.02 * [sin(7919 * (1:60)); cos(6007 * (1:60))];
+%! soft = contourhist (P, 'SoftBins', true);
+%! assert (sum (soft), ones (1, 60), 1e-12);
+%! assert (contourhist (P, 'SoftBins', false), contourhist (P));
+%! softMove = mean (mean (abs (contourhist (noisy, 'SoftBins', true) - soft)));
+%! hardMove = mean (mean (abs (contourhist (noisy) - contourhist (P))));
+%! assert (softMove < hardMove);
+%! % With one ring, only the sectors are shared.
+%! assert (size (contourhist (P, 'SoftBins', true, 'RadialBins', 1)), [12 60]);
+
+%!error id=contourhist:invalidOption contourhist (P, 'SoftBins', 2)
 %!error id=contourhist:invalidOption contourhist (P, 'Distance', 'geodesic')
 %!error id=contourhist:invalidOption contourhist (P, 'Distance', 1)
 %!error id=contourhist:invalidContour contourhist (P')

@@ -36,9 +36,10 @@ function [match, total, info] = ringmatch(P, Q, varargin)
 %                       mirror image. The cheapest of Q forward, Q reversed,
 %                       mirror forward and mirror reversed wins, the first
 %                       in that order among equal totals.
-%     'RadialBins', 'AngleBins', 'RadialRange', 'Distance'
+%     'RadialBins', 'AngleBins', 'RadialRange', 'Distance', 'SoftBins'
 %                       CONTOURHIST's options, for both contours
-%                       ('Distance', 'inner': inner distances).
+%                       ('Distance', 'inner': inner distances; 'SoftBins',
+%                       true: each point shared between neighbouring bins).
 %
 %   Outputs:
 %     match   1-by-M row: for each point of P, the point of Q matched to it,

@@ -30,7 +30,7 @@ function [T, info] = ringmatchall(shapes, varargin)
 %
 %   Options (names in any case): RINGMATCH's options ('Penalty',
 %   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'Mirror',
-%   'RadialBins', 'AngleBins', 'RadialRange', 'Distance'), and
+%   'RadialBins', 'AngleBins', 'RadialRange', 'Distance', 'SoftBins'), and
 %     'Workers'    number of parallel workers; 1 runs the plain loop. The
 %                  default is, in Octave, the number of cores this process
 %                  may run on when the parallel package is installed (its

@@ -17,6 +17,7 @@ if ~ischar(distance) || ~any(strcmpi(distance, {'euclidean', 'inner'}))
   error([caller ':invalidOption'], '%s: Distance must be ''euclidean'' or ''inner''.', caller);
 end
 opts.Distance = lower(distance);
+opts.SoftBins = checkFlag(caller, 'SoftBins', opts.SoftBins);
 end
 
 function value = checkCount(caller, name, value)

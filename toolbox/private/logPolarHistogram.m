@@ -38,6 +38,11 @@ ahead = P(:, [2:n 1]) - P(:, [n 1:n - 1]);
 heading = atan2(ahead(2, :), ahead(1, :))';
 bearing = mod(atan2(dy, dx) - repmat(heading, 1, n), 2 * pi);
 
+if opts.SoftBins
+  H = softHistogram(distance, bearing, opts);
+  return;
+end
+
 % Ring edges evenly spaced in log between inner and outer; nearer points
 % join the first ring and farther ones the last. With the default edges
 % (1/8 to 2, factors of 2) every step is exact: the rings are
@@ -56,6 +61,46 @@ others = ~eye(n);
 bin = bin';
 owner = repmat(1:n, n, 1);
 H = accumarray([bin(others), owner(others)], 1, [radialBins * angleBins, n]) / (n - 1);
+end
+
+function H = softHistogram(distance, bearing, opts)
+% Each other point shared between the two rings and the two sectors whose
+% centres are nearest, in proportion to its nearness to each (linear in
+% log distance and in angle); beyond the first or last ring's centre it
+% stays in that ring, and the sectors wrap round.
+radialBins = opts.RadialBins;
+angleBins = opts.AngleBins;
+n = size(distance, 1);
+if radialBins > 1
+  along = log2(distance / opts.RadialRange(1)) / log2(opts.RadialRange(2) / opts.RadialRange(1)) ...
+          * (radialBins - 1) - 0.5;
+  % Nearer than the first ring's centre (a twin point too) or farther than
+  % the last one's: all in that ring.
+  along = min(max(along, 0), radialBins - 1);
+else
+  along = zeros(n);
+end
+ringBelow = floor(along);
+ringShare = along - ringBelow;
+turn = bearing / (2 * pi) * angleBins - 0.5;
+sectorBelow = floor(turn);
+sectorShare = turn - sectorBelow;
+% Element (j, i) of the transposed tables is point j seen from point i.
+others = ~eye(n);
+owner = repmat(1:n, n, 1);
+H = zeros(radialBins * angleBins, n);
+for ringStep = 0:1
+  ring = min(max(ringBelow + ringStep + 1, 1), radialBins)';
+  ringWeight = (ringStep * ringShare + (1 - ringStep) * (1 - ringShare))';
+  for sectorStep = 0:1
+    sector = mod(sectorBelow + sectorStep, angleBins)' + 1;
+    weight = ringWeight .* (sectorStep * sectorShare + (1 - sectorStep) * (1 - sectorShare))';
+    bin = (sector - 1) * radialBins + ring;
+    H = H + accumarray([bin(others), owner(others)], weight(others), ...
+                       [radialBins * angleBins, n]);
+  end
+end
+H = H / (n - 1);
 end
 
 function x = timesPow2(x, k)
