@@ -8,7 +8,9 @@ namespace {
 // Contours whose largest side component (|dx| or |dy| of a side) lies outside
 // [2^-400, 2^500] have their side lengths computed scaled by a power of two
 // (up to 2^1000 either way), so that no square overflows or underflows. Inside
-// the range the scale is 1 and every operation is the plain one.
+// the range the scale is 1 and every operation is the plain one. The points
+// are interpolated unscaled, so that a coordinate too small for the scale
+// keeps its bits.
 struct Scale {
   double factor = 1.0;
   bool large = false;  // factor < 1: the coordinates are scaled before subtracting
@@ -90,14 +92,23 @@ ResampleStatus resampleClosedContour(const double* points, std::size_t count, st
     double fraction = (at - sideStart) / side;
     if (fraction > 1.0) fraction = 1.0;
     const std::size_t next = k + 1 == count ? 0 : k + 1;
+    if (j == 0) {
+      // The first point itself, also when sides before the walk's first
+      // side of nonzero length are shorter than their squares can show.
+      out[0] = points[0];
+      out[1] = points[1];
+      continue;
+    }
     for (int axis = 0; axis < 2; ++axis) {
       const double from = points[2 * k + axis], to = points[2 * next + axis];
-      if (scale.large) {
-        const double scaledFrom = from * scale.factor;
-        out[2 * j + axis] =
-            (scaledFrom + fraction * (to * scale.factor - scaledFrom)) / scale.factor;
+      const double difference = to - from;
+      if (std::isfinite(difference)) {
+        out[2 * j + axis] = from + fraction * difference;
       } else {
-        out[2 * j + axis] = from + fraction * (to - from);
+        // Only coordinates beyond half the largest double get here: halved,
+        // their difference is finite, and the point lies between them.
+        out[2 * j + axis] =
+            fraction == 0.0 ? from : (from * 0.5 + fraction * (to * 0.5 - from * 0.5)) * 2.0;
       }
     }
   }

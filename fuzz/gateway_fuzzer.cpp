@@ -26,6 +26,12 @@ namespace {
 const std::string kModule = FUZZ_MODULE;
 const bool kRingalign = kModule == "ringalign";
 const bool kTent = kModule == "tentdiff";
+const bool kMaskContour = kModule == "maskcontour";
+const bool kResampleContour = kModule == "resamplecontour";
+const bool kContour = kMaskContour || kResampleContour;
+// The inputs a call needs and the outputs it may give.
+const int kMinInputs = kContour ? 1 : 2;
+const int kMaxOutputs = kRingalign || kMaskContour ? 2 : 1;
 
 // Arrays up to this many elements get their contents from the fuzzer's data;
 // larger ones stay zero, so their calloc pages are never touched.
@@ -280,6 +286,21 @@ bool isPlainDouble(const mxArray* a) {
 // Upper bound of the element steps of the call if it succeeds; 0 when it is
 // sure to be rejected before any work.
 double workIfAccepted(int nrhs, const std::vector<Input>& inputs) {
+  if (kContour) {
+    // Linear in the image or contour and in n (100 when not given).
+    if (nrhs < 1) return 0.0;
+    const mxArray* first = inputs[0].array.get();
+    double n = 100.0;
+    if (nrhs >= 2) {
+      const mxArray* count = inputs[1].array.get();
+      if (mxGetNumberOfElements(count) != 1 || mxIsComplex(count) ||
+          (!mxIsNumeric(count) && !mxIsLogical(count)) || mxIsSparse(count))
+        return 0.0;
+      n = mxIsDouble(count) ? *mxGetPr(count) : 2147483647.0;
+      if (!(n >= 1.0)) return 0.0;
+    }
+    return 16.0 * static_cast<double>(mxGetNumberOfElements(first)) + 4.0 * n;
+  }
   if (nrhs < 2) return 0.0;
   const mxArray* first = inputs[0].array.get();
   if (!isPlainDouble(first)) return 0.0;
@@ -307,7 +328,19 @@ bool isKnownMnemonic(const std::string& mnemonic) {
   static const char* const kPairwiseMnemonics[] = {"notEnoughInputs", "tooManyOutputs",
                                                    "invalidInput",    "rowMismatch",
                                                    "tooLarge",        "outOfMemory"};
-  if (kRingalign) {
+  static const char* const kMaskMnemonics[] = {
+      "notEnoughInputs", "tooManyOutputs", "invalidImage", "invalidCount",
+      "noForeground",    "regionTooSmall", "outOfMemory"};
+  static const char* const kResampleMnemonics[] = {"notEnoughInputs", "tooManyOutputs",
+                                                   "invalidContour",  "invalidCount",
+                                                   "tooLarge",        "outOfMemory"};
+  if (kMaskContour) {
+    for (const char* known : kMaskMnemonics)
+      if (mnemonic == known) return true;
+  } else if (kResampleContour) {
+    for (const char* known : kResampleMnemonics)
+      if (mnemonic == known) return true;
+  } else if (kRingalign) {
     for (const char* known : kRingalignMnemonics)
       if (mnemonic == known) return true;
   } else {
@@ -401,6 +434,49 @@ void checkPairwiseOutputs(mxArray* const slots[], const std::vector<Input>& inpu
   }
 }
 
+// maskcontour: P is 2-by-n, finite, starting at B's first pixel; B (when
+// asked for) has at least n pixels of the image, each a step from the last.
+// resamplecontour: Q is 2-by-n, finite, starting at P's first point.
+void checkContourOutputs(int nlhs, mxArray* const slots[], const std::vector<Input>& inputs,
+                         const std::string& printed) {
+  FUZZ_CHECK(printed.empty(), "printed %zu bytes", printed.size());
+  const mxArray* P = slots[0];
+  FUZZ_CHECK(P != nullptr && isPlainDouble(P) && mxGetM(P) == 2 && mxGetN(P) >= 1,
+             "the first output is not a 2-by-n real double");
+  const std::size_t n = mxGetN(P);
+  const double* p = mxGetPr(P);
+  for (std::size_t k = 0; k < 2 * n; ++k) FUZZ_CHECK(std::isfinite(p[k]), "a point is not finite");
+  const mxArray* first = inputs[0].array.get();
+  if (kResampleContour) {
+    const double* given = mxGetPr(first);
+    FUZZ_CHECK(p[0] == given[0] && p[1] == given[1],
+               "Q starts at (%a, %a), not at P(:, 1) = (%a, %a) of %zu points", p[0], p[1],
+               given[0], given[1], static_cast<std::size_t>(mxGetN(first)));
+    return;
+  }
+  if (nlhs < 2) {
+    FUZZ_CHECK(slots[1] == nullptr, "slot 2 written though %d outputs were requested", nlhs);
+    return;
+  }
+  const mxArray* B = slots[1];
+  FUZZ_CHECK(B != nullptr && isPlainDouble(B) && mxGetM(B) == 2 && mxGetN(B) >= n,
+             "B is not a 2-by-k real double with k >= n");
+  const std::size_t k = mxGetN(B);
+  const double* b = mxGetPr(B);
+  const double rows = static_cast<double>(mxGetM(first)), cols = static_cast<double>(mxGetN(first));
+  FUZZ_CHECK(p[0] == b[0] && p[1] == b[1], "P does not start at B's first pixel");
+  for (std::size_t j = 0; j < k; ++j) {
+    const double x = b[2 * j], y = b[2 * j + 1];
+    FUZZ_CHECK(
+        x >= 1 && x <= cols && y >= 1 && y <= rows && x == std::floor(x) && y == std::floor(y),
+        "B(:, %zu) = (%g, %g) is not a pixel of the image", j + 1, x, y);
+    const std::size_t next = j + 1 == k ? 0 : j + 1;
+    const double dx = std::fabs(b[2 * next] - x), dy = std::fabs(b[2 * next + 1] - y);
+    FUZZ_CHECK(dx <= 1 && dy <= 1 && dx + dy > 0, "B(:, %zu) is not a step from B(:, %zu)",
+               next + 1, j + 1);
+  }
+}
+
 // With FUZZ_VERBOSE set, each run names its call on standard error, which
 // makes a finding readable: "[2] = ringalign(double 3x4, sparse logical 2x1)".
 void describeCall(int nlhs, const std::vector<Input>& inputs) {
@@ -455,11 +531,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(slots[k] == nullptr, "slot %d written by a failed call", k + 1);
     FUZZ_CHECK(result.printed.empty(), "a failed call printed '%s'", result.printed.c_str());
   } else {
-    FUZZ_CHECK(nrhs >= 2, "accepted %d inputs", nrhs);
-    FUZZ_CHECK(nlhs <= (kRingalign ? 2 : 1), "accepted %d outputs", nlhs);
-    for (int k = kRingalign ? 2 : 1; k < kSlots; ++k)
+    FUZZ_CHECK(nrhs >= kMinInputs, "accepted %d inputs", nrhs);
+    FUZZ_CHECK(nlhs <= kMaxOutputs, "accepted %d outputs", nlhs);
+    for (int k = kMaxOutputs; k < kSlots; ++k)
       FUZZ_CHECK(slots[k] == nullptr, "slot %d written", k + 1);
-    if (kRingalign) {
+    if (kContour) {
+      checkContourOutputs(nlhs, slots, inputs, result.printed);
+    } else if (kRingalign) {
       checkRingalignOutputs(nlhs, slots, inputs, result.printed);
     } else {
       checkPairwiseOutputs(slots, inputs, result.printed);

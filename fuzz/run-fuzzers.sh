@@ -12,7 +12,7 @@ build_dir=$(cd "$1" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 source_dir=$(cd "$(dirname "$0")" && pwd)
 out=$build_dir/fuzz-run
-targets=(ringalign absdiff tentdiff)
+targets=(ringalign absdiff tentdiff maskcontour resamplecontour)
 
 rm -rf "$out"
 for target in "${targets[@]}"; do

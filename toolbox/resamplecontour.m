@@ -24,12 +24,13 @@ function varargout = resamplecontour(varargin)
 %     outside [2^-400, 2^500] has its side lengths computed scaled by a
 %     power of two, so that no square overflows or underflows: a small
 %     contour's differences are multiplied by it, a large contour's
-%     coordinates are multiplied before subtracting, and its points are
-%     interpolated at that scale and scaled back. Within the range every
-%     operation is the plain one. Multiplying P by a power of two
-%     multiplies Q by it, bit for bit, as long as no coordinate or
-%     difference becomes subnormal.
-%
+%     coordinates are multiplied before subtracting. Within the range every
+%     operation is the plain one. The points are interpolated unscaled;
+%     where to - from would overflow (coordinates beyond half the largest
+%     double), as (from/2 + f * (to/2 - from/2)) * 2, and f = 0 gives from.
+%     Multiplying P by a power of two multiplies Q by it, bit for bit, as
+%     long as no coordinate or difference becomes subnormal.
+
 %   Inputs:
 %     P   2-by-m real full double matrix, m >= 1, every element finite,
 %         not all points the same.

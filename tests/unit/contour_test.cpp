@@ -437,6 +437,14 @@ TEST(ResampleContour, PowersOfTwoChangeNothingButTheScale) {
           << offset << " " << exponent;
     }
   }
+  // A large contour keeps a subnormal coordinate of its points as it is.
+  const std::vector<double> mixed = {0x1.060705fffffffp+641, 0x0.000000000003p-1022, 0, 0};
+  const std::vector<double> got = resample(mixed, 4);
+  EXPECT_EQ(got[0], mixed[0]);
+  EXPECT_EQ(got[1], mixed[1]);
+  EXPECT_EQ(got[4], mixed[2]);
+  // A first side too short for its square: Q still starts at P's first point.
+  EXPECT_EQ(resample({0, 0x1p-1074, 0, 0, 3, 0}, 3)[1], 0x1p-1074);
   const double largest = std::numeric_limits<double>::max();
   for (double v : resample({-largest, 0, largest, 0, 0, largest}, 7)) EXPECT_TRUE(std::isfinite(v));
 }
