@@ -30,7 +30,7 @@ function varargout = resamplecontour(varargin)
 %     double), as (from/2 + f * (to/2 - from/2)) * 2, and f = 0 gives from.
 %     Multiplying P by a power of two multiplies Q by it, bit for bit, as
 %     long as no coordinate or difference becomes subnormal.
-
+%
 %   Inputs:
 %     P   2-by-m real full double matrix, m >= 1, every element finite,
 %         not all points the same.
