@@ -19,7 +19,7 @@
 #include "align/window_tables.h"
 #include "align/window_totals.h"
 #include "core/large_buffer.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 
 std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount) {
   const std::int64_t product = static_cast<std::int64_t>(k) * N;
@@ -37,7 +37,7 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
 bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                   const double* cost, double penalty, std::int32_t M, std::int32_t N,
                   std::int32_t seedCount, std::int32_t searchSpan, const SearchSettings& settings) {
-  const KernelPath path = selectKernelPath();
+  const Isa isa = selectIsa();
   const SearchScratch scratch = carveSearchScratch(workspace, M, N);
   const SearchPlan plan = planSearch(N, seedCount, searchSpan, scratch.needed);
 
@@ -47,7 +47,7 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
   double onlyTotal = 0.0;
   const double* totals = scratch.totals;
   if (plan.distinctShifts == 1) {
-    fillWindowTables(workspace, RotatedWindow{cost, M, N, plan.lastShift}, penalty, path);
+    fillWindowTables(workspace, RotatedWindow{cost, M, N, plan.lastShift}, penalty, isa);
     onlyTotal = workspace.acc[static_cast<std::size_t>(M) * static_cast<std::size_t>(N) - 1];
     totals = &onlyTotal;
     tablesShift = plan.lastShift;
@@ -57,7 +57,7 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
     if (!doubled) throw std::bad_alloc();
     const DoubledRows rows{doubled.get(), M, N};
     const bool neverNaN = candidatesNeverNaN(copyDoubledRows(cost, M, N, doubled.get()), penalty);
-    const SearchKernels& kernels = searchKernels(path);
+    const SearchKernels& kernels = searchKernels(isa);
     SearchBounds bounds = searchBounds(
         kernels, rows, penalty, neverNaN, WindowPruning{settings.mayPrune, settings.outsideBound},
         plan.needed, scratch.rows, scratch.rowDoubles, scratch.cellBounds, scratch.cellBoundInts);
@@ -80,7 +80,7 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
   *total = accepted.total;
   std::fill(match, match + M, marker);
   if (accepted.idBest != -1) {
-    backtraceAccepted(workspace, path, cost, penalty, M, N, accepted.idBest, accepted.total,
+    backtraceAccepted(workspace, isa, cost, penalty, M, N, accepted.idBest, accepted.total,
                       tablesShift, match);
   }
   return true;

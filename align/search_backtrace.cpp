@@ -2,11 +2,11 @@
 
 #include "align/window_tables.h"
 
-void backtraceAccepted(const AlignWorkspace& workspace, KernelPath path, const double* cost,
-                       double penalty, std::int32_t M, std::int32_t N, std::int32_t idBest,
-                       double total, std::int32_t tablesShift, std::int32_t* match) {
+void backtraceAccepted(const AlignWorkspace& workspace, Isa isa, const double* cost, double penalty,
+                       std::int32_t M, std::int32_t N, std::int32_t idBest, double total,
+                       std::int32_t tablesShift, std::int32_t* match) {
   if (tablesShift != idBest) {
-    fillWindowTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty, path);
+    fillWindowTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty, isa);
   }
   // Its result is not needed: a failed backtrace has reported itself, and
   // the rows it did not reach keep the marker, which the remap leaves alone.

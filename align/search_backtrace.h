@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "align/align_types.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 
 // Aligns the window of shift idBest again on the workspace's full tables
 // (unless tablesShift says they hold it already), traces it back into match
@@ -13,6 +13,6 @@
 // marker, which match must hold on entry), and maps match back to the columns
 // of the unshifted cost. Its messages were printed at its evaluations; only a
 // failed backtrace prints.
-void backtraceAccepted(const AlignWorkspace& workspace, KernelPath path, const double* cost,
-                       double penalty, std::int32_t M, std::int32_t N, std::int32_t idBest,
-                       double total, std::int32_t tablesShift, std::int32_t* match);
+void backtraceAccepted(const AlignWorkspace& workspace, Isa isa, const double* cost, double penalty,
+                       std::int32_t M, std::int32_t N, std::int32_t idBest, double total,
+                       std::int32_t tablesShift, std::int32_t* match);

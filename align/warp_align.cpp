@@ -4,11 +4,11 @@
 
 #include "align/messages.h"
 #include "align/window_tables.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                const double* cost, double penalty, std::int32_t M, std::int32_t N) {
-  fillWindowTables(workspace, RotatedWindow{cost, M, N, 0}, penalty, selectKernelPath());
+  fillWindowTables(workspace, RotatedWindow{cost, M, N, 0}, penalty, selectIsa());
 
   const std::int32_t marker = unmatchedMarker(N);
   for (std::int32_t i = 0; i < M; ++i) match[i] = marker;

@@ -10,15 +10,15 @@
 #include "align/window_tables_kernels.h"
 
 void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
-                      KernelPath path) {
-  switch (path) {
+                      Isa isa) {
+  switch (isa) {
 #if defined(RINGMATCH_HAVE_AVX2)
-    case KernelPath::kAvx2:
+    case Isa::kAvx2:
       fillTablesAvx2(workspace, window, penalty);
       return;
 #endif
 #if defined(RINGMATCH_HAVE_NEON)
-    case KernelPath::kNeon:
+    case Isa::kNeon:
       fillTablesNeon(workspace, window, penalty);
       return;
 #endif

@@ -1,19 +1,20 @@
 #pragma once
 
-// The tables of one window, filled on the kernels of a path, and their
-// backtrace. Every path evaluates the same recurrence with the same operations
-// in the same grouping, so the tables agree to the bit; the paths differ only
-// in the order in which they visit cells that do not depend on each other.
+// The tables of one window, filled on the kernels of an instruction set, and
+// their backtrace. Every instruction set's kernel evaluates the same
+// recurrence with the same operations in the same grouping, so the tables
+// agree to the bit; they differ only in the order in which they visit cells
+// that do not depend on each other.
 
 #include <cstdint>
 
 #include "align/align_types.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 
 // Fills every cell of the tables (column-major, M rows) for the window, on the
 // kernels of the path.
 void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
-                      KernelPath path);
+                      Isa isa);
 
 // The backtrace of filled tables into match (rows it does not reach keep what
 // they held). Returns 0, or the first link code that is not 1, 2 or 3.

@@ -19,8 +19,8 @@ namespace {
 // then the down unless it is greater than the right. min_pd(right, down) is
 // right < down ? right : down, that is !(down > right) ? down : right, also for
 // NaN and signed zeros.
-inline __m256d chooseStep(__m256d diagonal, __m256d down, __m256d right, __m256d* diagonalLoses,
-                          __m256d* rightWins) {
+inline __m256d chooseStepLanes(__m256d diagonal, __m256d down, __m256d right,
+                               __m256d* diagonalLoses, __m256d* rightWins) {
   *diagonalLoses = _mm256_or_pd(_mm256_cmp_pd(diagonal, down, _CMP_GT_OQ),
                                 _mm256_cmp_pd(diagonal, right, _CMP_GT_OQ));
   *rightWins = _mm256_cmp_pd(down, right, _CMP_GT_OQ);
@@ -55,7 +55,7 @@ inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, __m256
   const __m256d down = _mm256_add_pd(_mm256_add_pd(up, here), penalty);
   const __m256d right = _mm256_add_pd(_mm256_add_pd(penalty, here), left);
   __m256d diagonalLoses, rightWins;
-  __m256d value = chooseStep(diagonal, down, right, &diagonalLoses, &rightWins);
+  __m256d value = chooseStepLanes(diagonal, down, right, &diagonalLoses, &rightWins);
   const __m128i codes = linkCodes(diagonalLoses, rightWins);
 
   const __m128d low = _mm256_castpd256_pd128(value);
@@ -125,7 +125,7 @@ inline __m256d blockStep(const Strip& strip, std::int32_t r, __m256d penalty, St
   const __m256d down = _mm256_add_pd(_mm256_add_pd(up, here), penalty);
   const __m256d right = _mm256_add_pd(_mm256_add_pd(penalty, here), left);
   __m256d diagonalLoses, rightWins;
-  const __m256d value = chooseStep(diagonal, down, right, &diagonalLoses, &rightWins);
+  const __m256d value = chooseStepLanes(diagonal, down, right, &diagonalLoses, &rightWins);
   *codes = linkCodes(diagonalLoses, rightWins);
   state->previousLeft = left;
   state->previous = value;

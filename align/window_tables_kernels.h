@@ -6,7 +6,7 @@
 
 #include "align/align_types.h"
 
-// The portable path: the scalar recurrence without branches, four columns at
+// The portable kernel: the recurrence without branches, four columns at
 // a time.
 void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& window,
                         double penalty);

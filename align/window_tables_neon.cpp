@@ -25,7 +25,7 @@ struct Chosen {
 // orders -0 below +0, which the scalar choice does not). right < down is down
 // > right, so one compare serves the second choice and its link code. Link
 // codes 1 - loses - (loses & rightWins), the masks being -1 or 0.
-inline Chosen chooseStep(float64x2_t diagonal, float64x2_t down, float64x2_t right) {
+inline Chosen chooseStepLanes(float64x2_t diagonal, float64x2_t down, float64x2_t right) {
   const uint64x2_t diagonalLoses = vorrq_u64(vcgtq_f64(diagonal, down), vcgtq_f64(diagonal, right));
   const uint64x2_t rightWins = vcgtq_f64(down, right);
   const float64x2_t value = vbslq_f64(diagonalLoses, vbslq_f64(rightWins, right, down), diagonal);
@@ -52,12 +52,12 @@ inline void stripStep(const Strip& strip, std::int32_t M, std::int32_t t, float6
   const Lanes up = *previous;
   const Lanes left = {vextq_f64(vdupq_n_f64(strip.accBefore[leftRow]), up.low, 1),
                       vextq_f64(up.low, up.high, 1)};
-  Chosen low = chooseStep(vaddq_f64(previousLeft->low, hereLow),
-                          vaddq_f64(vaddq_f64(up.low, hereLow), penalty),
-                          vaddq_f64(vaddq_f64(penalty, hereLow), left.low));
-  Chosen high = chooseStep(vaddq_f64(previousLeft->high, hereHigh),
-                           vaddq_f64(vaddq_f64(up.high, hereHigh), penalty),
-                           vaddq_f64(vaddq_f64(penalty, hereHigh), left.high));
+  Chosen low = chooseStepLanes(vaddq_f64(previousLeft->low, hereLow),
+                               vaddq_f64(vaddq_f64(up.low, hereLow), penalty),
+                               vaddq_f64(vaddq_f64(penalty, hereLow), left.low));
+  Chosen high = chooseStepLanes(vaddq_f64(previousLeft->high, hereHigh),
+                                vaddq_f64(vaddq_f64(up.high, hereHigh), penalty),
+                                vaddq_f64(vaddq_f64(penalty, hereHigh), left.high));
   if (!kEdge) {
     vst1q_lane_f64(strip.acc[0] + row[0], low.value, 0);
     vst1q_lane_f64(strip.acc[1] + row[1], low.value, 1);

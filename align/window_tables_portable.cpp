@@ -27,7 +27,7 @@ inline std::uint64_t bitsOf(double x) {
 // a branch, which random costs would mispredict. (right < down ? right : down
 // becomes a branch where no instruction has its meaning: AArch64's FMIN
 // treats NaN and signed zeros otherwise.)
-inline double chooseStep(double diagonal, double down, double right, std::int32_t* link) {
+inline double chooseStepBranchless(double diagonal, double down, double right, std::int32_t* link) {
   const std::uint64_t diagonalLoses = (diagonal > down) | (diagonal > right);
   const std::uint64_t rightWins = down > right;
   const std::uint64_t rightTaken = diagonalLoses & rightWins;
@@ -46,7 +46,7 @@ inline double cell(double upLeft, double up, double left, double here, double pe
   const double diagonal = upLeft + here;
   const double down = (up + here) + penalty;
   const double right = (penalty + here) + left;
-  return chooseStep(diagonal, down, right, link);
+  return chooseStepBranchless(diagonal, down, right, link);
 }
 
 // Window columns j0 .. j0 + 3, rows 1 .. M - 1, M >= 2. At step t lane k

@@ -12,7 +12,7 @@
 #include "align/doubled_rows.h"
 #include "align/search_bounds.h"
 #include "align/window_totals_kernels.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 
 // The totals of the shifts x with needed[x] != 0, into totals[x], with the
 // bounds' pruning (bounds.pruning.laterRows null: none stops). scratch holds
@@ -27,10 +27,9 @@ std::int32_t evaluateWindows(const SearchKernels& kernels, const DoubledRows& ro
                              const std::int32_t* needed, double* totals, double* scratch,
                              std::size_t scratchDoubles);
 
-// The bounds and evaluate stages on the kernels of path, as the search runs
+// The bounds and evaluate stages on the kernels of isa, as the search runs
 // them (cellBounds, which may be null, holds cellBoundInts integers).
-std::int32_t windowTotals(KernelPath path, const DoubledRows& rows, double penalty,
-                          bool candidatesNeverNaN, const WindowPruning& allowed,
-                          const std::int32_t* needed, double* totals, double* scratch,
-                          std::size_t scratchDoubles, std::int32_t* cellBounds,
+std::int32_t windowTotals(Isa isa, const DoubledRows& rows, double penalty, bool candidatesNeverNaN,
+                          const WindowPruning& allowed, const std::int32_t* needed, double* totals,
+                          double* scratch, std::size_t scratchDoubles, std::int32_t* cellBounds,
                           std::size_t cellBoundInts);

@@ -19,7 +19,7 @@ namespace {
 
 // The recurrence's choice in four lanes, exactly as the scalar branches make
 // it (see window_tables_avx2.cpp, which also returns the link codes).
-inline __m256d chooseStep(__m256d diagonal, __m256d down, __m256d right) {
+inline __m256d chooseStepLanes(__m256d diagonal, __m256d down, __m256d right) {
   const __m256d diagonalLoses = _mm256_or_pd(_mm256_cmp_pd(diagonal, down, _CMP_GT_OQ),
                                              _mm256_cmp_pd(diagonal, right, _CMP_GT_OQ));
   return _mm256_blendv_pd(diagonal, _mm256_min_pd(right, down), diagonalLoses);
@@ -48,7 +48,7 @@ inline __m256d exactAdd(__m256d x, __m256d y) { return _mm256_fmadd_pd(x, _mm256
 template <bool kNeverNaN>
 inline __m256d chooseValue(__m256d diagonal, __m256d down, __m256d right) {
   if (kNeverNaN) return _mm256_min_pd(_mm256_min_pd(right, down), diagonal);
-  return chooseStep(diagonal, down, right);
+  return chooseStepLanes(diagonal, down, right);
 }
 
 // The sweep runs up to kAvx2MaxGroups groups of four lanes at once, each in

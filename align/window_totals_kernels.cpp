@@ -42,14 +42,14 @@ constexpr SearchKernels kNeonKernels{kNeonLanesPerGroup, twoRowsOrMore, windowTo
 
 }  // namespace
 
-const SearchKernels& searchKernels(KernelPath path) {
-  switch (path) {
+const SearchKernels& searchKernels(Isa isa) {
+  switch (isa) {
 #if defined(RINGMATCH_HAVE_AVX2)
-    case KernelPath::kAvx2:
+    case Isa::kAvx2:
       return kAvx2Kernels;
 #endif
 #if defined(RINGMATCH_HAVE_NEON)
-    case KernelPath::kNeon:
+    case Isa::kNeon:
       return kNeonKernels;
 #endif
     default:

@@ -33,7 +33,7 @@
 
 #include "align/doubled_rows.h"
 #include "align/search_pruning.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 
 // What every totals kernel is given: the groups to compute, the pruning, and
 // where the results go. laneShifts holds groupCount groups of the kernel's
@@ -135,9 +135,9 @@ void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, d
 void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
                        double* ringStart, std::int32_t* cellBounds, double* scratch);
 
-// The kernels of one instruction set. The bounds stage runs the path's
+// The kernels of one instruction set. The bounds stage runs the set's
 // ringLaterRows and bandTotals; the evaluate stage runs the first totals
-// kernel that fits the call, the path's, else the portable one, else the
+// kernel that fits the call, the set's, else the portable one, else the
 // scalar one.
 struct SearchKernels {
   int lanesPerGroup;
@@ -153,9 +153,9 @@ struct SearchKernels {
   bool readsCellBounds;
 };
 
-// The kernels of path (window_totals_kernels.cpp holds the table): the
+// The kernels of isa (window_totals_kernels.cpp holds the table): the
 // portable ones where this build has none of its own.
-const SearchKernels& searchKernels(KernelPath path);
+const SearchKernels& searchKernels(Isa isa);
 // The portable eight lanes, and the scalar one lane, as fallbacks.
 const SearchKernels& portableSearchKernels();
 const SearchKernels& scalarSearchKernels();

@@ -1,6 +1,6 @@
 // Advanced SIMD (AArch64) kernel of the search's window totals: groups of
 // eight shifts in four vectors of two, their running values in registers. Advanced SIMD is part of
-// AArch64, so this file needs no flags of its own and its path no detection. Every add is one IEEE
+// AArch64, so this file needs no flags of its own and no detection. Every add is one IEEE
 // double add (no fused multiply-add: -ffp-contract=off), in the grouping of the scalar recurrence.
 
 #include <arm_neon.h>

@@ -20,7 +20,7 @@
 
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 #include "tests/kernel_path_env.h"
 #include "tests/reference/plain_align.h"
 
@@ -28,7 +28,7 @@
 
 namespace {
 
-// The straightforward implementation; the others are KernelPath values.
+// The straightforward implementation; the others are Isa values.
 constexpr int kPlain = -1;
 
 // Uniform costs in [0, 1), as absdiff of random descriptors gives after
@@ -162,9 +162,9 @@ struct Buffers {
 
 void setPath(benchmark::State& state, int implementation) {
   if (implementation == kPlain) return;
-  const KernelPath path = static_cast<KernelPath>(implementation);
-  useKernelPath(path);
-  if (!kernelPathSupported(path)) state.SkipWithError("path not supported by this CPU");
+  const Isa path = static_cast<Isa>(implementation);
+  useIsa(path);
+  if (!isaSupported(path)) state.SkipWithError("path not supported by this CPU");
 }
 
 // One alignment with backtrace of the unshifted matrix (the direct path).
@@ -181,7 +181,7 @@ void directAlign(benchmark::State& state, int implementation, bool signedCosts) 
     }
     benchmark::DoNotOptimize(total);
   }
-  useBestKernelPath();
+  useBestIsa();
   state.counters["time_per_cell"] =
       benchmark::Counter(static_cast<double>(M) * N, benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
@@ -206,7 +206,7 @@ void search(benchmark::State& state, int implementation, Costs costs) {
     }
     benchmark::DoNotOptimize(total);
   }
-  useBestKernelPath();
+  useBestIsa();
   const double cells =
       static_cast<double>(distinctShifts(N, seedCount, searchSpan)) * static_cast<double>(M) * N;
   state.counters["time_per_shift_cell"] = benchmark::Counter(
@@ -219,12 +219,11 @@ void registerAll() {
     int implementation;
   };
   std::vector<Named> implementations = {{"plain", kPlain}};
-  for (KernelPath path : kKernelPaths) {
-    implementations.push_back({kernelPathName(path), static_cast<int>(path)});
+  for (Isa path : kIsas) {
+    implementations.push_back({kernelPathValue(path), static_cast<int>(path)});
   }
   for (const Named& impl : implementations) {
-    if (impl.implementation != kPlain &&
-        !kernelPathSupported(static_cast<KernelPath>(impl.implementation)))
+    if (impl.implementation != kPlain && !isaSupported(static_cast<Isa>(impl.implementation)))
       continue;
     const std::string suffix = std::string("/") + impl.name;
     for (bool signedCosts : {false, true}) {

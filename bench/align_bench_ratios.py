@@ -28,7 +28,7 @@ def main(path):
         counter = run.get("time_per_shift_cell", run.get("time_per_cell"))
         per_cell[key, implementation] = counter
     cases = sorted({key for key, _ in medians})
-    # The kernel paths this run measured, in the order of kKernelPaths.
+    # The kernel paths this run measured, in the order of kIsas.
     paths = [p for p in ("scalar", "avx2", "neon") if any(i == p for _, i in medians)]
     best = paths[-1] if paths else None
     header = f"{'case':<34} {'plain':>10}" + "".join(f" {p:>10}" for p in paths)

@@ -14,9 +14,9 @@
 #include <random>
 #include <vector>
 
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 #include "distance/column_distance.h"
-#include "distance/column_distance_paths.h"
+#include "distance/column_distance_kernels.h"
 #include "tests/kernel_path_env.h"
 
 namespace {
@@ -36,23 +36,23 @@ void runKernel(benchmark::State& state, Kernel kernel) {
   const auto d = static_cast<std::int32_t>(state.range(0));
   const auto nA = static_cast<std::int32_t>(state.range(1));
   const auto nB = static_cast<std::int32_t>(state.range(2));
-  const auto path = static_cast<KernelPath>(state.range(3));
-  if (!kernelPathSupported(path)) {
+  const auto path = static_cast<Isa>(state.range(3));
+  if (!isaSupported(path)) {
     state.SkipWithError("kernel path not supported on this machine");
     return;
   }
   const std::vector<double> a = normalValues(static_cast<std::size_t>(d) * nA, 1);
   const std::vector<double> b = normalValues(static_cast<std::size_t>(d) * nB, 2);
   std::vector<double> D(static_cast<std::size_t>(nA) * nB);
-  useKernelPath(path);
+  useIsa(path);
   for (auto _ : state) {
     kernel(ColumnMatrix{a.data(), d, nA}, ColumnMatrix{b.data(), d, nB}, D.data());
     benchmark::DoNotOptimize(D.data());
     benchmark::ClobberMemory();
   }
-  useBestKernelPath();
+  useBestIsa();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(d) * nA * nB);
-  state.SetLabel(kernelPathName(path));
+  state.SetLabel(kernelPathValue(path));
 }
 
 void AbsDiff(benchmark::State& state) { runKernel(state, absDiffMatrix); }
@@ -110,8 +110,8 @@ void shapes(benchmark::internal::Benchmark* bench) {
                                        {60, 500, 500},   {60, 100, 100},   {60, 9, 9},
                                        {3, 2, 3}};
   for (const auto& shape : shapeList) {
-    for (KernelPath path : kKernelPaths) {
-      if (!kernelPathSupported(path)) continue;  // as neon on x86-64
+    for (Isa path : kIsas) {
+      if (!isaSupported(path)) continue;  // as neon on x86-64
       bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(path)});
     }
   }
@@ -122,7 +122,7 @@ void plainShapes(benchmark::internal::Benchmark* bench) {
   const std::int64_t shapeList[][3] = {
       {12, 1500, 1500}, {60, 1500, 1500}, {256, 1500, 1500}, {60, 100, 100}};
   for (const auto& shape : shapeList) {
-    bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(KernelPath::kScalar)});
+    bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(Isa::kPortable)});
   }
   bench->ArgNames({"d", "nA", "nB", "path"})->Unit(benchmark::kMicrosecond);
 }

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dispatch/kernel_path.h"
-#include "distance/column_distance_paths.h"
+#include "dispatch/isa.h"
+#include "distance/column_distance_kernels.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ double tentDiffPair(const double* a, const double* b, std::int32_t d) {
 
 namespace {
 
-// The portable path runs the sums of 4 columns of A against 2 columns of B
+// The portable kernel runs the sums of 4 columns of A against 2 columns of B
 // together: eight independent chains over k, one per pair, each added left to
 // right as in the plain loop. They are written as scalars, so that a compiler
 // packs them into the vectors of the baseline instruction set (SSE2 on
@@ -149,7 +149,7 @@ void sumBlock(const double* const a[kBlockColumnsA], const double* const b[kBloc
 }
 
 template <bool kTent>
-void distanceMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+void distanceMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   const std::int32_t d = A.rows;
   const std::int32_t nA = A.cols;
   if (nA <= 0 || B.cols <= 0) return;
@@ -187,32 +187,32 @@ void distanceMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* 
 
 }  // namespace
 
-void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixScalar<false>(A, B, D);
+void absDiffMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  distanceMatrixPortable<false>(A, B, D);
 }
 
-void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixScalar<true>(A, B, D);
+void tentDiffMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  distanceMatrixPortable<true>(A, B, D);
 }
 
 namespace {
 
-// The path of this call: absdiff's kernels (kTent false) or tentdiff's.
+// The instruction set of this call: absdiff's kernels (kTent false) or tentdiff's.
 template <bool kTent>
-void distanceMatrixOnPath(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  switch (selectKernelPath()) {
+void distanceMatrixOnIsa(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  switch (selectIsa()) {
 #if defined(RINGMATCH_HAVE_AVX2)
-    case KernelPath::kAvx2:
+    case Isa::kAvx2:
       (kTent ? tentDiffMatrixAvx2 : absDiffMatrixAvx2)(A, B, D);
       return;
 #endif
 #if defined(RINGMATCH_HAVE_NEON)
-    case KernelPath::kNeon:
+    case Isa::kNeon:
       (kTent ? tentDiffMatrixNeon : absDiffMatrixNeon)(A, B, D);
       return;
 #endif
     default:
-      distanceMatrixScalar<kTent>(A, B, D);
+      distanceMatrixPortable<kTent>(A, B, D);
       return;
   }
 }
@@ -220,9 +220,9 @@ void distanceMatrixOnPath(const ColumnMatrix& A, const ColumnMatrix& B, double* 
 }  // namespace
 
 void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixOnPath<false>(A, B, D);
+  distanceMatrixOnIsa<false>(A, B, D);
 }
 
 void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixOnPath<true>(A, B, D);
+  distanceMatrixOnIsa<true>(A, B, D);
 }

@@ -36,7 +36,7 @@
 #include <cstdint>
 
 #include "distance/column_blocks.h"
-#include "distance/column_distance_paths.h"
+#include "distance/column_distance_kernels.h"
 #include "distance/tent_quotient.h"
 
 namespace {

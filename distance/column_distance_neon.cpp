@@ -30,7 +30,7 @@
 #include <cstdint>
 
 #include "distance/column_blocks.h"
-#include "distance/column_distance_paths.h"
+#include "distance/column_distance_kernels.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ bool tameValues(const double* x, std::ptrdiff_t n) {
 }
 
 // RN(x / w) for x = 0 or x in the range that tame elements give their nonzero
-// differences (column_distance_paths.h), with reciprocal = RN(1 / w).
+// differences (column_distance_kernels.h), with reciprocal = RN(1 / w).
 inline __attribute__((always_inline)) float64x2_t tentQuotient(float64x2_t x, float64x2_t weight,
                                                                float64x2_t reciprocal) {
   const float64x2_t q0 = vmulq_f64(x, reciprocal);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 #include "tests/gateway/gateway_harness.h"
 #include "tests/kernel_path_env.h"
 
@@ -500,14 +500,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t arraysBefore = liveArrayCount();
   const int nlhs = in.ConsumeIntegralInRange(0, 3);
   const int nrhs = in.ConsumeIntegralInRange(0, 6);
-  useKernelPath(in.PickValueInArray(kKernelPaths));
+  useIsa(in.PickValueInArray(kIsas));
 
   std::vector<Input> inputs;
   for (int k = 0; k < nrhs; ++k) inputs.push_back(makeInput(in));
   const bool verbose = std::getenv("FUZZ_VERBOSE") != nullptr;
   if (verbose) describeCall(nlhs, inputs);
   if (workIfAccepted(nrhs, inputs) > kMaxWork) {
-    useBestKernelPath();
+    useBestIsa();
     if (verbose) std::fprintf(stderr, ": skipped, too much work\n");
     return -1;  // would succeed, but slowly: not worth a run
   }
@@ -517,7 +517,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mxArray* slots[kSlots] = {nullptr, nullptr, nullptr, nullptr};
   const MexCallResult result =
       callMexFunction(mexFunction, nlhs, slots, nrhs, nrhs > 0 ? arguments.data() : nullptr);
-  useBestKernelPath();
+  useBestIsa();
 
   if (verbose) std::fprintf(stderr, ": %s\n", result.raised ? result.identifier.c_str() : "ok");
   if (result.raised) {

@@ -1,25 +1,25 @@
 #pragma once
 
-// The kernel path of later calls, chosen as a user chooses it: through
-// RINGMATCH_KERNEL_PATH, which selectKernelPath reads at every call
-// (dispatch/kernel_path.h). For tests, stress programs and benchmarks; the
+// The instruction set of later calls, chosen as a user chooses it: through
+// RINGMATCH_KERNEL_PATH, which selectIsa reads at every call
+// (dispatch/isa.h). For tests, stress programs and benchmarks; the
 // modules hold no switch of their own for it.
 
 #include <cstdlib>
 
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 
-// Later calls take path where this CPU has it, else the best path.
-inline void useKernelPath(KernelPath path) {
+// Later calls take isa where this CPU has it, else the best.
+inline void useIsa(Isa isa) {
 #if defined(_WIN32)
-  _putenv_s("RINGMATCH_KERNEL_PATH", kernelPathName(path));
+  _putenv_s("RINGMATCH_KERNEL_PATH", kernelPathValue(isa));
 #else
-  setenv("RINGMATCH_KERNEL_PATH", kernelPathName(path), 1);
+  setenv("RINGMATCH_KERNEL_PATH", kernelPathValue(isa), 1);
 #endif
 }
 
-// Later calls take the best path (the variable unset).
-inline void useBestKernelPath() {
+// Later calls take the best (the variable unset).
+inline void useBestIsa() {
 #if defined(_WIN32)
   _putenv_s("RINGMATCH_KERNEL_PATH", "");
 #else

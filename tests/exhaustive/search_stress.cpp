@@ -31,7 +31,7 @@
 #include "align/search_plan.h"
 #include "align/warp_align.h"
 #include "align/window_totals.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 #include "tests/double_bits.h"
 #include "tests/exhaustive/worker_processes.h"
 #include "tests/kernel_path_env.h"
@@ -340,7 +340,7 @@ Ints neededShifts(const Case& c) {
 
 // windowTotals as the search calls it, against each window's plain total.
 // Returns a description of the first fault, empty when none.
-std::string checkTotals(KernelPath path, const Case& c, const SearchSettings& settings,
+std::string checkTotals(Isa path, const Case& c, const SearchSettings& settings,
                         std::int32_t* stoppedOut) {
   const int M = c.M, N = c.N;
   const Ints needed = neededShifts(c);
@@ -415,9 +415,9 @@ struct Counts {
 };
 
 void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, Counts& counts) {
-  std::vector<KernelPath> paths;
-  for (KernelPath path : kKernelPaths)
-    if (kernelPathSupported(path)) paths.push_back(path);
+  std::vector<Isa> paths;
+  for (Isa path : kIsas)
+    if (isaSupported(path)) paths.push_back(path);
   for (std::uint64_t n = 0; n < count; ++n) {
     const std::uint64_t seed = first + n * stride;
     const Case c = makeCase(seed);
@@ -430,8 +430,8 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
     counts.declined += plainOut.total > settings.outsideBound;
     counts.printedCases += plainOut.printed.find("Terminate") != std::string::npos;
     counts.noneAccepted += plainOut.printed.find("Id_best") != std::string::npos;
-    for (KernelPath path : paths) {
-      useKernelPath(path);
+    for (Isa path : paths) {
+      useIsa(path);
       const Outcome fast = runSearch(c, [&](AlignWorkspace w, std::int32_t* m, double* t) {
         return searchShifts(w, m, t, c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span, settings);
       });
@@ -439,7 +439,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
       if (!keepsTheContract(fast, plainOut, c, settings)) {
         if (++counts.mismatches <= 10) {
           std::printf("MISMATCH %s on %s (bound %a%s): total %a vs %a, printed %zu vs %zu chars\n",
-                      describe(c, seed).c_str(), kernelPathName(path), settings.outsideBound,
+                      describe(c, seed).c_str(), isaName(path), settings.outsideBound,
                       settings.mayPrune ? "" : ", no pruning", fast.total, plainOut.total,
                       fast.printed.size(), plainOut.printed.size());
         }
@@ -452,12 +452,12 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
         ++counts.totalsChecks;
         counts.stoppedWindows += static_cast<std::uint64_t>(stopped);
         if (!fault.empty() && ++counts.mismatches <= 10) {
-          std::printf("TOTALS %s on %s: %s\n", describe(c, seed).c_str(), kernelPathName(path),
+          std::printf("TOTALS %s on %s: %s\n", describe(c, seed).c_str(), isaName(path),
                       fault.c_str());
         }
       }
     }
-    useBestKernelPath();
+    useBestIsa();
   }
 }
 

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "dispatch/kernel_path.h"
-#include "distance/column_distance_paths.h"
+#include "dispatch/isa.h"
+#include "distance/column_distance_kernels.h"
 #include "tests/double_bits.h"
 
 namespace {
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   const std::uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000000ull;
   const int threads = argc > 2 ? std::atoi(argv[2]) : 6;
   const std::uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
-  if (!kernelPathSupported(KernelPath::kAvx2)) {
+  if (!isaSupported(Isa::kAvx2)) {
     std::printf("this CPU lacks AVX2 and FMA: nothing checked\n");
     return 2;
   }

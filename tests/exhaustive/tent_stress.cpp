@@ -25,7 +25,7 @@
 #include <random>
 #include <vector>
 
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 #include "distance/column_distance.h"
 #include "tests/double_bits.h"
 #include "tests/exhaustive/worker_processes.h"
@@ -133,9 +133,9 @@ struct Counts {
 };
 
 void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, Counts& counts) {
-  std::vector<KernelPath> paths;
-  for (KernelPath path : kKernelPaths)
-    if (kernelPathSupported(path)) paths.push_back(path);
+  std::vector<Isa> paths;
+  for (Isa path : kIsas)
+    if (isaSupported(path)) paths.push_back(path);
   for (std::uint64_t n = 0; n < count; ++n) {
     const std::uint64_t seed = first + n * stride;
     std::mt19937_64 rng(seed);
@@ -182,8 +182,8 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
       }
     }
     ++counts.cases;
-    for (KernelPath path : paths) {
-      useKernelPath(path);
+    for (Isa path : paths) {
+      useIsa(path);
       std::vector<double> tent(tentPlain.size(), 7.0), abs(tentPlain.size(), 7.0);
       tentDiffMatrix(a, b, tent.data());
       absDiffMatrix(a, b, abs.data());
@@ -195,12 +195,12 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
           std::printf("MISMATCH seed %" PRIu64
                       " d %d, %d x %d, element %zu on %s: tentdiff %a vs %a,"
                       " absdiff %a vs %a\n",
-                      seed, d, nA, nB, e, kernelPathName(path), tent[e], tentPlain[e], abs[e],
+                      seed, d, nA, nB, e, isaName(path), tent[e], tentPlain[e], abs[e],
                       absPlain[e]);
         }
       }
     }
-    useBestKernelPath();
+    useBestIsa();
   }
 }
 

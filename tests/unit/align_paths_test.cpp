@@ -22,7 +22,7 @@
 #include "align/warp_align.h"
 #include "align/window_totals.h"
 #include "align/window_totals_kernels.h"
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 #include "tests/kernel_path_env.h"
 #include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
@@ -35,10 +35,10 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kSubnormal = std::numeric_limits<double>::denorm_min();
 
-std::vector<KernelPath> availablePaths() {
-  std::vector<KernelPath> paths;
-  for (KernelPath path : kKernelPaths) {
-    if (kernelPathSupported(path)) paths.push_back(path);
+std::vector<Isa> availablePaths() {
+  std::vector<Isa> paths;
+  for (Isa path : kIsas) {
+    if (isaSupported(path)) paths.push_back(path);
   }
   return paths;
 }
@@ -273,20 +273,20 @@ const Flavour kFlavours[] = {Flavour::kUniform, Flavour::kTies,  Flavour::kSigne
 
 class AlignPaths : public ::testing::Test {
  protected:
-  void TearDown() override { useBestKernelPath(); }
+  void TearDown() override { useBestIsa(); }
 };
 
 TEST_F(AlignPaths, WarpAlignMatchesThePlainFill) {
   std::mt19937_64 rng(20240611);
-  for (KernelPath path : availablePaths()) {
-    useKernelPath(path);
+  for (Isa path : availablePaths()) {
+    useIsa(path);
     for (Flavour flavour : kFlavours) {
       for (const Shape& shape : kShapes) {
         for (int repeat = 0; repeat < 3; ++repeat) {
           const int M = shape.M, N = shape.N;
           const std::vector<double> cost = makeCost(flavour, M, N, rng);
           const double penalty = makePenalty(flavour, rng);
-          SCOPED_TRACE(std::string(kernelPathName(path)) + " " + flavourName(flavour) + " " +
+          SCOPED_TRACE(std::string(isaName(path)) + " " + flavourName(flavour) + " " +
                        std::to_string(M) + "x" + std::to_string(N) + " penalty " +
                        std::to_string(penalty));
           expectWarpAlignLikePlain(cost, penalty, M, N);
@@ -307,8 +307,8 @@ std::vector<std::pair<int, int>> searchParameters(int N) {
 
 TEST_F(AlignPaths, CyclicAlignMatchesThePlainSearch) {
   std::mt19937_64 rng(77);
-  for (KernelPath path : availablePaths()) {
-    useKernelPath(path);
+  for (Isa path : availablePaths()) {
+    useIsa(path);
     for (Flavour flavour : kFlavours) {
       for (const Shape& shape : kShapes) {
         const int M = shape.M, N = shape.N;
@@ -316,7 +316,7 @@ TEST_F(AlignPaths, CyclicAlignMatchesThePlainSearch) {
           const int seeds = parameters.first, span = parameters.second;
           const std::vector<double> cost = makeCost(flavour, M, N, rng);
           const double penalty = makePenalty(flavour, rng);
-          SCOPED_TRACE(std::string(kernelPathName(path)) + " " + flavourName(flavour) + " " +
+          SCOPED_TRACE(std::string(isaName(path)) + " " + flavourName(flavour) + " " +
                        std::to_string(M) + "x" + std::to_string(N) + " seeds " +
                        std::to_string(seeds) + " span " + std::to_string(span) + " penalty " +
                        std::to_string(penalty));
@@ -344,8 +344,8 @@ TEST_F(AlignPaths, SearchOnManyRowsEitherSideOfTheVectorKernelsScratch) {
     shapes.push_back({rows, N});
   }
   shapes.push_back({90, 66});
-  for (KernelPath path : availablePaths()) {
-    useKernelPath(path);
+  for (Isa path : availablePaths()) {
+    useIsa(path);
     for (Flavour flavour :
          {Flavour::kUniform, Flavour::kTies, Flavour::kSpecial, Flavour::kShaped}) {
       for (const Shape& shape : shapes) {
@@ -354,7 +354,7 @@ TEST_F(AlignPaths, SearchOnManyRowsEitherSideOfTheVectorKernelsScratch) {
              std::vector<std::pair<int, int>>{{N, 1}, {3, 3}, {N / 2, 2}}) {
           const std::vector<double> cost = makeCost(flavour, M, N, rng);
           const double penalty = makePenalty(flavour, rng);
-          SCOPED_TRACE(std::string(kernelPathName(path)) + " " + flavourName(flavour) + " " +
+          SCOPED_TRACE(std::string(isaName(path)) + " " + flavourName(flavour) + " " +
                        std::to_string(M) + "x" + std::to_string(N) + " seeds " +
                        std::to_string(seeds) + " span " + std::to_string(span));
           expectCyclicAlignLikePlain(cost, penalty, M, N, seeds, span);
@@ -374,12 +374,12 @@ TEST_F(AlignPaths, PeriodicCostTiesGoToTheFirstEvaluated) {
   std::vector<double> cost(static_cast<std::size_t>(M) * N);
   for (int j = 0; j < N; ++j)
     for (int i = 0; i < M; ++i) cost[i + j * M] = column[i + (j % 3) * M];
-  for (KernelPath path : availablePaths()) {
-    useKernelPath(path);
+  for (Isa path : availablePaths()) {
+    useIsa(path);
     for (const std::pair<int, int>& parameters : searchParameters(N)) {
       const int seeds = parameters.first, span = parameters.second;
-      SCOPED_TRACE(std::string(kernelPathName(path)) + " seeds " + std::to_string(seeds) +
-                   " span " + std::to_string(span));
+      SCOPED_TRACE(std::string(isaName(path)) + " seeds " + std::to_string(seeds) + " span " +
+                   std::to_string(span));
       expectCyclicAlignLikePlain(cost, 0.5, M, N, seeds, span);
     }
   }
@@ -393,8 +393,8 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
   std::mt19937_64 rng(3);
   // 42 and 45 cells leave 2 and 1 cells after the last full vector.
   const Shape shapes[] = {{6, 7}, {9, 5}, {8, 8}};
-  for (KernelPath path : availablePaths()) {
-    useKernelPath(path);
+  for (Isa path : availablePaths()) {
+    useIsa(path);
     for (const Shape& shape : shapes) {
       const int M = shape.M, N = shape.N, cells = M * N;
       for (double sign : {1.0, -1.0}) {
@@ -405,7 +405,7 @@ TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
             std::vector<double> cost = base;
             cost[at] = spoiler;
             for (double penalty : {sign * 0.5, -sign * kInf}) {
-              SCOPED_TRACE(std::string(kernelPathName(path)) + " " + std::to_string(M) + "x" +
+              SCOPED_TRACE(std::string(isaName(path)) + " " + std::to_string(M) + "x" +
                            std::to_string(N) + " sign " + std::to_string(sign) + " at " +
                            std::to_string(at) + " spoiler " + std::to_string(spoiler) +
                            " penalty " + std::to_string(penalty));
@@ -474,11 +474,11 @@ TEST_F(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
   // Every path visits at least N cells of about 3999.92, so every window
   // total lies between 1e8 and the bound 4000 N.
   for (double& c : cost) c = 3999.9 + 0.05 * unit(rng);
-  for (KernelPath path : availablePaths()) {
-    useKernelPath(path);
+  for (Isa path : availablePaths()) {
+    useIsa(path);
     for (const std::pair<int, int>& parameters : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
       const int seeds = parameters.first, span = parameters.second;
-      SCOPED_TRACE(kernelPathName(path));
+      SCOPED_TRACE(isaName(path));
       const Result fast = expectCyclicAlignLikePlain(cost, 0.0, M, N, seeds, span);
       EXPECT_EQ(fast.match, Ints(M, 4 * N));
       EXPECT_GE(fast.total, 1e8);
@@ -512,8 +512,8 @@ bool neverNaN(const std::vector<double>& cost, int M, int N, double penalty) {
 }
 
 // As the search calls it: scratch in the workspace's acc and links past N.
-Totals windowTotalsOf(KernelPath path, const std::vector<double>& cost, int M, int N,
-                      double penalty, const Ints& needed,
+Totals windowTotalsOf(Isa path, const std::vector<double>& cost, int M, int N, double penalty,
+                      const Ints& needed,
                       const WindowPruning& allowed = WindowPruning{true, kInf}) {
   const std::vector<double> rows = doubledRows(cost, M, N);
   std::vector<double> acc(cost.size());
@@ -600,7 +600,7 @@ Totals laneByLane(const std::vector<double>& cost, int M, int N, double penalty,
 
 class SearchPruning : public ::testing::Test {
  protected:
-  void TearDown() override { useBestKernelPath(); }
+  void TearDown() override { useBestIsa(); }
 };
 
 // Costly windows stop, the best and those near it do not; the portable
@@ -613,13 +613,12 @@ TEST_F(SearchPruning, StopsOnlyWindowsProvenCostlier) {
     const std::vector<double> cost = shapedCost(M, N, N / 3, 1.0, rng);
     const double penalty = 0.05;
     const std::vector<double> exact = exactTotals(cost, M, N, penalty);
-    for (KernelPath path : availablePaths()) {
-      SCOPED_TRACE(std::string(kernelPathName(path)) + " " + std::to_string(M) + "x" +
-                   std::to_string(N));
+    for (Isa path : availablePaths()) {
+      SCOPED_TRACE(std::string(isaName(path)) + " " + std::to_string(M) + "x" + std::to_string(N));
       const Totals got = windowTotalsOf(path, cost, M, N, penalty, allShifts(N));
       const int inexact = expectExactOrProvenCostlier(got, exact, allShifts(N));
       EXPECT_EQ(inexact, got.stopped);
-      if (isVectorPath(path)) {
+      if (isVectorIsa(path)) {
         EXPECT_GT(got.stopped, N / 4);
         EXPECT_LT(got.stopped, N);
       }
@@ -636,7 +635,7 @@ TEST_F(SearchPruning, StopsOnlyWindowsProvenCostlier) {
 // other lanes could stop (as they do one lane at a time); the other group
 // stops.
 TEST_F(SearchPruning, GroupsOfLanesStopOnlyAsAWhole) {
-  if (!kernelPathSupported(KernelPath::kAvx2)) GTEST_SKIP() << "no AVX2";
+  if (!isaSupported(Isa::kAvx2)) GTEST_SKIP() << "no AVX2";
   std::mt19937_64 rng(8);
   const int M = 48, N = 64;
   const std::vector<double> cost = shapedCost(M, N, 16, 2.0, rng);
@@ -644,7 +643,7 @@ TEST_F(SearchPruning, GroupsOfLanesStopOnlyAsAWhole) {
   Ints needed(N, 0);
   for (int x = 0; x < N; x += 8) needed[x] = 1;
   const std::vector<double> exact = exactTotals(cost, M, N, penalty);
-  const Totals lanes = windowTotalsOf(KernelPath::kAvx2, cost, M, N, penalty, needed);
+  const Totals lanes = windowTotalsOf(Isa::kAvx2, cost, M, N, penalty, needed);
   EXPECT_EQ(expectExactOrProvenCostlier(lanes, exact, needed), lanes.stopped);
   EXPECT_EQ(lanes.stopped, 4);
   EXPECT_EQ(bits(lanes.totals[16]), bits(exact[16]));
@@ -666,9 +665,9 @@ TEST_F(SearchPruning, NoWindowStopsWhereATotalCouldPrint) {
   std::mt19937_64 rng(99);
   const int M = 40, N = 44;
   const std::vector<double> cost = shapedCost(M, N, 5, 2e7, rng);
-  for (KernelPath path : availablePaths()) {
-    useKernelPath(path);
-    SCOPED_TRACE(kernelPathName(path));
+  for (Isa path : availablePaths()) {
+    useIsa(path);
+    SCOPED_TRACE(isaName(path));
     EXPECT_EQ(windowTotalsOf(path, cost, M, N, 0.5, allShifts(N)).stopped, 0);
     const Result fast = expectCyclicAlignLikePlain(cost, 0.5, M, N, N, 1);
     EXPECT_NE(fast.printed.find("Terminate"), std::string::npos);
@@ -704,9 +703,9 @@ TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
     const std::vector<double> exact = exactTotals(cost, c.M, c.N, 0.0);
     double least = kInf;
     for (double t : exact) least = std::min(least, t);
-    for (KernelPath path : availablePaths()) {
-      useKernelPath(path);
-      SCOPED_TRACE(std::string(kernelPathName(path)) + " " + c.name);
+    for (Isa path : availablePaths()) {
+      useIsa(path);
+      SCOPED_TRACE(std::string(isaName(path)) + " " + c.name);
       // The least total as the outside bound too: it ties with the best.
       for (const double bound : {kInf, least}) {
         SCOPED_TRACE("outside bound " + std::to_string(bound));
@@ -743,9 +742,9 @@ TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
       cost[i + static_cast<std::size_t>(j) * M] = 4000.0 + 100.0 * std::min(apart, N - apart);
     }
   }
-  for (KernelPath path : availablePaths()) {
-    useKernelPath(path);
-    SCOPED_TRACE(kernelPathName(path));
+  for (Isa path : availablePaths()) {
+    useIsa(path);
+    SCOPED_TRACE(isaName(path));
     EXPECT_GT(windowTotalsOf(path, cost, M, N, 0.0, allShifts(N)).stopped, N / 2);
     for (const std::pair<int, int>& parameters :
          std::vector<std::pair<int, int>>{{N, 1}, {3, 4}, {1, N + 1}}) {
@@ -831,7 +830,7 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
       EXPECT_GE(laterRows[i], 0.0) << "row " << i;
     }
 #if defined(RINGMATCH_HAVE_AVX2)
-    if (kernelPathSupported(KernelPath::kAvx2) && N >= 4) {
+    if (isaSupported(Isa::kAvx2) && N >= 4) {
       std::vector<double> vector(M, kNaN), vectorStart(N, kNaN);
       Ints vectorCells(static_cast<std::size_t>(M) * N, -1);
       ringLaterRowsAvx2(DoubledRows{rows.data(), M, N}, c.penalty, vector.data(),
@@ -911,7 +910,7 @@ TEST_F(SearchPruning, BandTotalsBoundTheirWindowsFromAbove) {
     }
     EXPECT_EQ(bits(banded[1]), bits(exact[N / 3]));
 #if defined(RINGMATCH_HAVE_AVX2)
-    if (kernelPathSupported(KernelPath::kAvx2)) {
+    if (isaSupported(Isa::kAvx2)) {
       bandTotalsAvx2(DoubledRows{rows.data(), M, N}, 0.05, shifts, low.data(), high.data(),
                      rolling.data(), vector);
       for (int k = 0; k < kBandedShifts; ++k) EXPECT_EQ(bits(vector[k]), bits(banded[k])) << k;
@@ -934,8 +933,8 @@ TEST_F(SearchPruning, UnstructuredCostsGiveThePlainResultsWithPruningTried) {
       SCOPED_TRACE(std::string(flavourName(flavour)) + " " + std::to_string(shape.M) + " x " +
                    std::to_string(shape.N));
       const std::vector<double> cost = makeCost(flavour, shape.M, shape.N, rng);
-      for (KernelPath path : availablePaths()) {
-        useKernelPath(path);
+      for (Isa path : availablePaths()) {
+        useIsa(path);
         for (const std::pair<int, int>& parameters :
              std::vector<std::pair<int, int>>{{shape.N, 1}, {8, 4}, {3, shape.N + 1}})
           expectSearchShiftsLikePlain(cost, 0.05, shape.M, shape.N, parameters.first,
@@ -988,11 +987,11 @@ TEST_F(SearchPruning, OutsideBoundKeepsEveryWantedResult) {
                                -kInf,
                                kMax,
                                kNaN};
-      for (KernelPath path : availablePaths()) {
-        useKernelPath(path);
+      for (Isa path : availablePaths()) {
+        useIsa(path);
         for (double bound : bounds) {
           for (bool mayPrune : {true, false}) {
-            SCOPED_TRACE(std::string(kernelPathName(path)) + " " + c.name + " seeds " +
+            SCOPED_TRACE(std::string(isaName(path)) + " " + c.name + " seeds " +
                          std::to_string(seeds) + " span " + std::to_string(span) + " bound " +
                          std::to_string(bound) + (mayPrune ? "" : " no pruning"));
             SearchSettings settings;
@@ -1028,8 +1027,8 @@ TEST_F(SearchPruning, OutsideBoundStopsTheWindowsAboveIt) {
     if (needed[x]) leastNeeded = std::min(leastNeeded, exact[x]);
   const double bestTotal = exact[best];
   ASSERT_LT(bestTotal, leastNeeded);
-  for (KernelPath path : availablePaths()) {
-    SCOPED_TRACE(kernelPathName(path));
+  for (Isa path : availablePaths()) {
+    SCOPED_TRACE(isaName(path));
     const Totals unbounded = windowTotalsOf(path, cost, M, N, penalty, needed);
     EXPECT_EQ(expectExactOrProvenCostlier(unbounded, exact, needed), unbounded.stopped);
     EXPECT_EQ(windowTotalsOf(path, cost, M, N, penalty, needed, {false, bestTotal}).stopped, 0);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/kernel_path.h"
+#include "dispatch/isa.h"
 #include "distance/column_distance.h"
-#include "distance/column_distance_paths.h"
+#include "distance/column_distance_kernels.h"
 #include "tests/double_bits.h"
 #include "tests/kernel_path_env.h"
 #include "tests/reference/plain_distance.h"
@@ -132,14 +132,14 @@ std::string describe(const Shape& s) {
          std::to_string(static_cast<int>(s.fill));
 }
 
-class DistancePaths : public ::testing::TestWithParam<KernelPath> {
+class DistancePaths : public ::testing::TestWithParam<Isa> {
  protected:
   void SetUp() override {
-    if (!kernelPathSupported(GetParam())) GTEST_SKIP() << "this CPU lacks the path";
-    useKernelPath(GetParam());
-    ASSERT_EQ(selectKernelPath(), GetParam());
+    if (!isaSupported(GetParam())) GTEST_SKIP() << "this CPU lacks the path";
+    useIsa(GetParam());
+    ASSERT_EQ(selectIsa(), GetParam());
   }
-  void TearDown() override { useBestKernelPath(); }
+  void TearDown() override { useBestIsa(); }
 
   // Runs both kernels on one shape and compares every element's bits with the
   // plain definition; D starts filled with a marker so that unwritten elements show.
@@ -315,9 +315,9 @@ TEST_P(DistancePaths, NaNResultsKeepThePlainBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, DistancePaths, ::testing::ValuesIn(kKernelPaths),
-                         [](const ::testing::TestParamInfo<KernelPath>& info) {
-                           return std::string(kernelPathName(info.param));
+INSTANTIATE_TEST_SUITE_P(Paths, DistancePaths, ::testing::ValuesIn(kIsas),
+                         [](const ::testing::TestParamInfo<Isa>& info) {
+                           return std::string(isaName(info.param));
                          });
 
 }  // namespace

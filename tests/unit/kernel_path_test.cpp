@@ -1,12 +1,12 @@
-// RINGMATCH_KERNEL_PATH as selectKernelPath reads it at every call: a path
+// RINGMATCH_KERNEL_PATH as selectIsa reads it at every call: a path
 // this CPU has is taken, anything else gives the best path.
-
-#include "dispatch/kernel_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "dispatch/isa.h"
 
 namespace {
 
@@ -33,19 +33,19 @@ bool cpuRunsAvx2() {
 #endif
 }
 
-KernelPath bestSupported() {
+Isa bestSupported() {
 #if defined(RINGMATCH_HAVE_NEON)
-  return KernelPath::kNeon;
+  return Isa::kNeon;
 #else
-  return cpuRunsAvx2() ? KernelPath::kAvx2 : KernelPath::kScalar;
+  return cpuRunsAvx2() ? Isa::kAvx2 : Isa::kPortable;
 #endif
 }
 
-TEST(KernelPath, EnvironmentVariableValues) {
-  const KernelPath best = bestSupported();
+TEST(Isa, EnvironmentVariableValues) {
+  const Isa best = bestSupported();
   struct Case {
     const char* value;  // nullptr: unset
-    KernelPath expected;
+    Isa expected;
   };
 #if defined(RINGMATCH_HAVE_NEON)
   const bool neon = true;
@@ -56,22 +56,32 @@ TEST(KernelPath, EnvironmentVariableValues) {
   const std::vector<Case> cases = {
       {nullptr, best},
       {"", best},
-      {"scalar", KernelPath::kScalar},
-      {"avx2", cpuRunsAvx2() ? KernelPath::kAvx2 : best},
-      {"neon", neon ? KernelPath::kNeon : best},
+      {"scalar", Isa::kPortable},
+      {"avx2", cpuRunsAvx2() ? Isa::kAvx2 : best},
+      {"neon", neon ? Isa::kNeon : best},
       {"avx512", best},
       {"bogus", best},
       {"SCALAR", best},
       {"scalar ", best},
       {"avx2x", best},
   };
-  EXPECT_EQ(kernelPathSupported(KernelPath::kAvx2), cpuRunsAvx2());
-  EXPECT_EQ(kernelPathSupported(KernelPath::kNeon), neon);
+  EXPECT_EQ(isaSupported(Isa::kAvx2), cpuRunsAvx2());
+  EXPECT_EQ(isaSupported(Isa::kNeon), neon);
   for (const Case& c : cases) {
     setPathVariable(c.value);
-    EXPECT_EQ(selectKernelPath(), c.expected) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(selectIsa(), c.expected) << (c.value ? c.value : "(unset)");
   }
   setPathVariable(nullptr);
+}
+
+// The names: the variable's documented values, and the sets' own names.
+TEST(KernelPath, Names) {
+  const char* values[] = {"scalar", "avx2", "neon"};
+  const char* names[] = {"portable", "avx2", "neon"};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_STREQ(kernelPathValue(kIsas[k]), values[k]);
+    EXPECT_STREQ(isaName(kIsas[k]), names[k]);
+  }
 }
 
 }  // namespace

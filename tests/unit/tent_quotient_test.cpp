@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "dispatch/kernel_path.h"
-#include "distance/column_distance_paths.h"
+#include "dispatch/isa.h"
+#include "distance/column_distance_kernels.h"
 #include "tests/double_bits.h"
 
 #if defined(RINGMATCH_HAVE_AVX2) || defined(RINGMATCH_HAVE_NEON)
@@ -23,12 +23,12 @@
 namespace {
 
 #if defined(RINGMATCH_HAVE_AVX2)
-constexpr KernelPath kQuotientPath = KernelPath::kAvx2;
+constexpr Isa kQuotientPath = Isa::kAvx2;
 void pathQuotients(const double* x, const double* w, double* q, std::ptrdiff_t n) {
   tentQuotientsAvx2(x, w, q, n);
 }
 #else
-constexpr KernelPath kQuotientPath = KernelPath::kNeon;
+constexpr Isa kQuotientPath = Isa::kNeon;
 void pathQuotients(const double* x, const double* w, double* q, std::ptrdiff_t n) {
   tentQuotientsNeon(x, w, q, n);
 }
@@ -75,7 +75,7 @@ class QuotientCheck {
 class TentQuotient : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!kernelPathSupported(kQuotientPath)) GTEST_SKIP() << "this CPU lacks the path";
+    if (!isaSupported(kQuotientPath)) GTEST_SKIP() << "this CPU lacks the path";
   }
 };
 

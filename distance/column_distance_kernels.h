@@ -1,8 +1,8 @@
 #pragma once
 
-// The instruction-set paths behind absDiffMatrix and tentDiffMatrix. Every path
-// gives the plain loop's result bit for bit; absDiffMatrix and tentDiffMatrix
-// pick one per call through selectKernelPath().
+// The kernels behind absDiffMatrix and tentDiffMatrix, one per instruction
+// set. Every one gives the plain loop's result bit for bit; absDiffMatrix and
+// tentDiffMatrix pick one per call through selectIsa().
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +16,10 @@
 double absDiffPair(const double* a, const double* b, std::int32_t d);
 double tentDiffPair(const double* a, const double* b, std::int32_t d);
 
-// The portable path: blocks of pairs whose sums the compiler packs into the
+// The portable kernels: blocks of pairs whose sums the compiler packs into the
 // baseline vectors (SSE2, Advanced SIMD); any instruction set runs it.
-void absDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
-void tentDiffMatrixScalar(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+void absDiffMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+void tentDiffMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
 // AVX2 + FMA, in column_distance_avx2.cpp.
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
@@ -29,7 +29,7 @@ void tentDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D)
 void absDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 void tentDiffMatrixNeon(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
-// tentdiff's AVX2 path divides through the weight's reciprocal for a chunk of
+// tentdiff's AVX2 kernel divides through the weight's reciprocal for a chunk of
 // columns of A against a block of up to 8 columns of B when every element of
 // both is 0 or of a magnitude in [kTentReciprocalLow, kTentReciprocalHigh];
 // then every nonzero |diff| lies in [2^-852, 2^1023]. Others take the division.
@@ -40,10 +40,10 @@ constexpr double kTentReciprocalHigh = 0x1p1022;
 // (docs/design/tent_quotient.md).
 constexpr double kTentQuotientLowest = 0x1p-991;
 
-// q[t] = x[t] / w[t] as the AVX2 tentdiff path computes it without the divider
+// q[t] = x[t] / w[t] as the AVX2 tentdiff kernel computes it without the divider
 // (for x[t] = 0 or kTentQuotientLowest <= x[t] <= DBL_MAX and integer
 // 1 <= w[t] <= 2^30), for the tests that hold it against the division. Needs
 // AVX2 and FMA.
 void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff_t n);
-// The same through the Advanced SIMD path's quotient. AArch64 only.
+// The same through the Advanced SIMD kernel's quotient. AArch64 only.
 void tentQuotientsNeon(const double* x, const double* w, double* q, std::ptrdiff_t n);
