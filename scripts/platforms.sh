@@ -85,14 +85,16 @@ count_ctest() {
 
 # The cross-host case files of a target against the reference's, byte for byte.
 compare_results() {
-  local target=$1 module
+  local target=$1 module theirs
   compare_passed=0
   compare_failed=0
   [ "$target" = "$reference" ] && return
-  for module in ringalign absdiff tentdiff maskcontour resamplecontour; do
-    local mine="$root/$target/tests/crosshost_$module.cases"
-    local theirs="$root/$reference/tests/crosshost_$module.cases"
+  # Every module's, as the reference wrote them.
+  for theirs in "$root/$reference"/tests/crosshost_*.cases; do
     [ -f "$theirs" ] || continue
+    module=$(basename "$theirs" .cases)
+    module=${module#crosshost_}
+    local mine="$root/$target/tests/crosshost_$module.cases"
     if cmp -s "$mine" "$theirs"; then
       compare_passed=$((compare_passed + 1))
     else

@@ -41,6 +41,16 @@ unwind_protect
     [passed, total] = test (name{1}, 'quiet', stdout);
     assert (total > 0 && passed == total, 'test %s: %d of %d passed', name{1}, passed, total);
   end
+  % Every function of the toolbox but build_modules is in a category of the
+  % package's INDEX, which pkg lists.
+  indexed = regexp (fileread (fullfile (root, 'packaging', 'octave', 'INDEX')), ...
+                    '^[ \t]+(\w+)', 'tokens', 'lineanchors');
+  indexed = [indexed{:}];
+  for file = dir (fullfile (root, 'toolbox', '*.m'))'
+    [~, name] = fileparts (file.name);
+    assert (any (strcmp (indexed, name)) != strcmp (name, 'build_modules'), ...
+            '%s: not in packaging/octave/INDEX', name);
+  end
   % Every .m file of the toolbox but build_modules, with its private folder.
   toolbox = fullfile (root, 'toolbox');
   for file = [dir(fullfile(toolbox, '*.m')); dir(fullfile(toolbox, 'private', '*.m'))]'
