@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ringmatchall's 'Cluster' option against a real octave-pserver, on loopback
 # only:
-#   tests/cluster/cluster_loopback.sh octave-cli module-folder
+#   tests/cluster/cluster_loopback.sh octave-cli module-folder [octave-code]
+# (octave-code, run in place of the test, is how bench/ringmatchall_cluster.m
+# gets its server.)
 # One server is started for the test as the unprivileged user nobody, in a
 # folder of its own, inside private namespaces: a network one that has only
 # the loopback interface (so the server, which listens on every interface,
@@ -13,6 +15,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 octave="$1"
 modules="$(cd "$2" && pwd)"
+code="${3:-cluster_loopback}"
 server=/usr/libexec/octave-pserver
 
 if [ "${CLUSTER_LOOPBACK_INSIDE:-}" != 1 ]; then
@@ -53,7 +56,7 @@ done
 cd /tmp/client
 status=0
 "$octave" --norc --no-history --no-window-system --eval \
-  "addpath ('$modules'); addpath ('$here'); cluster_loopback; exit (0);" || status=$?
+  "addpath ('$modules'); addpath ('$here'); $code; exit (0);" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "--- server log"
   cat /tmp/server/log || true

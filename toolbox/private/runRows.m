@@ -93,8 +93,12 @@ switch engine.name
     results = parcellfun(engine.workers, @(i) feval(caller, call, i), num2cell(wanted), ...
                          'UniformOutput', false, 'VerboseLevel', 0);
   case 'netcellfun'
+    % netcellfun hands each server one row per worker at a time, a round
+    % trip each; rows of ChunkSize per worker make about two per batch,
+    % leaving room to balance between servers.
+    chunk = max(1, ceil(numel(wanted) / (2 * engine.workers)));
     results = netcellfun(engine.connections, @(i) feval(caller, call, i), num2cell(wanted), ...
-                         'UniformOutput', false, 'VerboseLevel', 0);
+                         'UniformOutput', false, 'VerboseLevel', 0, 'ChunkSize', chunk);
   case 'parfor'
     parfor (r = 1:numel(wanted), engine.workers)
       results{r} = feval(caller, call, wanted(r)); %#ok<FVAL>
