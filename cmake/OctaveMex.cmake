@@ -19,20 +19,30 @@ if(NOT EXISTS "${OCTAVE_INCLUDE_DIR}/mex.h")
 endif()
 message(STATUS "Octave MEX build: ${OCTAVE_INCLUDE_DIR}")
 
-# ringmatch_add_octave_module(target module folder [SOURCES ...] [DEFINITIONS ...]):
-# the module <module>.mex in folder, from its gateway and the logic it links,
-# exporting mexFunction alone in this platform's form (modules.manifest);
-# SOURCES and DEFINITIONS are added to the module's own compilation.
+# ringmatch_add_octave_module(target module folder [NAME name] [WITHOUT_PARTS]
+#                             [SOURCES ...] [DEFINITIONS ...]):
+# the module <module>.mex (or <name>.mex) in folder, from its gateway and the
+# logic it links (none with WITHOUT_PARTS), exporting mexFunction alone in
+# this platform's form (modules.manifest); SOURCES and DEFINITIONS are added
+# to the module's own compilation. The modules, the tests' probes and the
+# benchmarks' variants (bench/CMakeLists.txt) are all made by it.
 function(ringmatch_add_octave_module target module folder)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SOURCES;DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "WITHOUT_PARTS" "NAME" "SOURCES;DEFINITIONS")
+  if(NOT arg_NAME)
+    set(arg_NAME ${module})
+  endif()
+  set(libs ${${module}_LIBS})
+  if(arg_WITHOUT_PARTS)
+    set(libs)
+  endif()
   add_library(${target} MODULE ${${module}_SOURCES} ${arg_SOURCES})
   target_compile_definitions(${target} PRIVATE ${arg_DEFINITIONS})
   target_include_directories(${target} PRIVATE ${OCTAVE_INCLUDE_DIR} ${OCTAVE_INCLUDE_DIR}/..)
   target_link_directories(${target} PRIVATE ${OCTAVE_LIB_DIR})
-  target_link_libraries(${target} PRIVATE ${${module}_LIBS} octinterp octave)
+  target_link_libraries(${target} PRIVATE ${libs} octinterp octave)
   target_link_options(${target} PRIVATE ${RINGMATCH_EXPORT_OPTIONS})
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME ${module} PREFIX "" SUFFIX ".mex"
+    OUTPUT_NAME ${arg_NAME} PREFIX "" SUFFIX ".mex"
     LIBRARY_OUTPUT_DIRECTORY ${folder})
 endfunction()
 
