@@ -50,6 +50,10 @@ unwind_protect
   end
   assert (leftovers (connections(2)) == 0);
 
+  % What a run stopped by Ctrl-C leaves (its connection closed, its server
+  % process gone) goes with the next run; a live process's folder stays.
+  [~] = rfeval (@() [mkdir(fullfile (tempdir, 'ringmatch-999999999-gone')), ...
+                     mkdir(fullfile (tempdir, 'ringmatch-1-live'))], 1, [], connections(2));
   % Sent the toolbox and the modules, it gives the serial table.
   printed = evalc (['[Tc, infoc] = ringmatchall (shapes, ''Cluster'', connections, ' ...
                     '''Progress'', 0.001);']);
@@ -59,6 +63,9 @@ unwind_protect
           'the cluster''s table differs from the serial one');
   assert (! isempty (regexp (printed, '\(2 workers on 1 server\)\n$', 'once')), ...
           'progress: %s', printed);
+  kept = rfeval (@() {dir(fullfile (tempdir, 'ringmatch-*')).name}, 1, [], connections(2));
+  assert (isequal (kept{1}, {'ringmatch-1-live'}), 'left: %s', strjoin (kept{1}, ', '));
+  [~] = rfeval (@() rmdir (fullfile (tempdir, 'ringmatch-1-live')), 1, [], connections(2));
   [Tc, infoc] = ringmatchall (shapes, 'Cluster', connections, 'Mirror', true, ...
                               'Cost', 'tentdiff');
   assert (isequal (Tc, Tm) && isequaln (infoc.start, infom.start) ...

@@ -32,8 +32,8 @@ switch engine.name
     call = struct('ringmatchRowCall', true, 'jobFile', fullfile(folder, 'job.mat'));
   case 'netcellfun'
     jobName = ['ringmatchjob_' id '.mat'];
-    cleaner = onCleanup(@() leaveServers(engine.connections, ['ringmatch-' id]));
-    reachServers(engine, job, ['ringmatch-' id], jobName);
+    cleaner = onCleanup(@() leaveServers(engine.connections, id));
+    reachServers(engine, job, id, jobName);
     call = struct('ringmatchRowCall', true, 'jobFile', jobName);
 end
 
@@ -111,18 +111,32 @@ end
 results = reshape(results, 1, []);
 end
 
-function reachServers(engine, job, folder, jobName)
+function reachServers(engine, job, id, jobName)
 % Gives each server, in a folder of its own temporary folder put on its
 % path for this run: the job, and with ClusterFiles 'send' this toolbox's
 % functions and the modules beside ringalign's (they must suit the
-% server's platform). Then checks that the modules run there.
+% server's platform). Then checks that the modules run there. The folder
+% is ringmatch-<pid>-<id>, pid that of the server's process for this
+% connection: folders of processes that are gone (a run stopped by Ctrl-C
+% closes its connections, and its folder stays) are removed first, on
+% servers that have /proc.
 caller = engine.caller;
 files = struct('name', {}, 'bytes', {});
 if strcmp(engine.files, 'send')
   files = toolboxFiles();
 end
-setup = struct('folder', folder, 'jobName', jobName, 'files', {files}, 'job', {job});
-code = ['ringmatchSetup.dir = fullfile(tempdir, ringmatchSetup.folder); ' ...
+setup = struct('id', id, 'jobName', jobName, 'files', {files}, 'job', {job});
+code = ['if exist(''/proc/self'', ''dir''), ' ...
+        'ringmatchOld = dir(fullfile(tempdir, ''ringmatch-*'')); ' ...
+        'ringmatchF = confirm_recursive_rmdir(false); ' ...
+        'for ringmatchK = 1:numel(ringmatchOld), ' ...
+        'ringmatchP = regexp(ringmatchOld(ringmatchK).name, ''^ringmatch-(\d+)-'', ' ...
+        '''tokens'', ''once''); ' ...
+        'if ~isempty(ringmatchP) && ~exist(fullfile(''/proc'', ringmatchP{1}), ''dir''), ' ...
+        'try, rmdir(fullfile(tempdir, ringmatchOld(ringmatchK).name), ''s''); catch, end; ' ...
+        'end; end; confirm_recursive_rmdir(ringmatchF); end; ' ...
+        'ringmatchSetup.dir = fullfile(tempdir, sprintf(''ringmatch-%d-%s'', getpid(), ' ...
+        'ringmatchSetup.id)); ' ...
         'mkdir(ringmatchSetup.dir); mkdir(fullfile(ringmatchSetup.dir, ''private'')); ' ...
         'for ringmatchK = 1:numel(ringmatchSetup.files), ' ...
         'ringmatchF = fopen(fullfile(ringmatchSetup.dir, ' ...
@@ -133,7 +147,7 @@ code = ['ringmatchSetup.dir = fullfile(tempdir, ringmatchSetup.folder); ' ...
         'save(''-binary'', fullfile(ringmatchSetup.dir, ringmatchSetup.jobName), ' ...
         '''-struct'', ''ringmatchJob''); ' ...
         'addpath(ringmatchSetup.dir); ' ...
-        'clear ringmatchSetup ringmatchK ringmatchF ringmatchJob;'];
+        'clear ringmatchSetup ringmatchK ringmatchF ringmatchJob ringmatchOld ringmatchP;'];
 [connections, names] = serverConnections(engine.connections);
 for s = 1:numel(connections)
   try
@@ -174,14 +188,19 @@ for s = 1:numel(connections)
 end
 end
 
-function leaveServers(connections, folder)
+function leaveServers(connections, id)
 % Takes the run's folder off each server's path and removes it; a
 % connection that Ctrl-C closed (netcellfun closes them) is left as it is.
-code = ['ringmatchSetup = fullfile(tempdir, ''' folder '''); ' ...
+code = ['ringmatchSetup = fullfile(tempdir, ' ...
+        'sprintf(''ringmatch-%d-%s'', getpid(), ''' id ''')); ' ...
         'if exist(ringmatchSetup, ''dir''), rmpath(ringmatchSetup); ' ...
         'ringmatchK = confirm_recursive_rmdir(false); rmdir(ringmatchSetup, ''s''); ' ...
         'confirm_recursive_rmdir(ringmatchK); end; clear ringmatchSetup ringmatchK;'];
-connections = serverConnections(connections);
+try
+  connections = serverConnections(connections);
+catch
+  return;
+end
 for s = 1:numel(connections)
   try
     [~] = rfeval(@(text) evalin('base', text), code, 0, [], connections{s});
