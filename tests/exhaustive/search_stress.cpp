@@ -32,6 +32,7 @@
 #include "align/warp_align.h"
 #include "align/window_totals.h"
 #include "dispatch/isa.h"
+#include "tests/align_costs.h"
 #include "tests/double_bits.h"
 #include "tests/exhaustive/worker_processes.h"
 #include "tests/kernel_path_env.h"
@@ -48,7 +49,7 @@ struct Case {
   int M = 1, N = 1, seeds = 1, span = 1;
   double penalty = 0.0;
   std::vector<double> cost;  // column-major M x N
-  const char* kind = "";
+  CostKind kind = CostKind::kUniform;
 };
 
 struct Outcome {
@@ -57,34 +58,6 @@ struct Outcome {
   bool returned = false;
   std::string printed;
 };
-
-enum Kind {
-  kUniform,
-  kSmallIntegers,
-  kZeros,
-  kEqualColumns,
-  kPeriodic,
-  kShaped,
-  kNearAbort,
-  kAtBound,
-  kHuge,
-  kSubnormal,
-  kTinyBest,
-  kNegativeOrNaN,
-  kSignedZeros,
-  kAllOnes,
-  kPruneEdge,
-  kShapedPrinting,
-  kKinds
-};
-
-const char* kindName(int kind) {
-  static const char* names[] = {"uniform",     "smallIntegers", "zeros",     "equalColumns",
-                                "periodic",    "shaped",        "nearAbort", "atBound",
-                                "huge",        "subnormal",     "tinyBest",  "negativeOrNaN",
-                                "signedZeros", "allOnes",       "pruneEdge", "shapedPrinting"};
-  return names[kind];
-}
 
 int pickSize(std::mt19937_64& rng, bool rows) {
   static const int small[] = {1, 2, 3, 4, 5, 7, 8, 9, 63, 64, 65};
@@ -119,150 +92,15 @@ void pickSearch(Case& c, std::mt19937_64& rng) {
 
 Case makeCase(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   Case c;
-  const int kind = static_cast<int>(rng() % kKinds);
-  c.kind = kindName(kind);
+  const CostKind kind = static_cast<CostKind>(rng() % static_cast<std::uint64_t>(CostKind::kCount));
+  c.kind = kind;
   c.M = pickSize(rng, true);
   c.N = pickSize(rng, false);
   const int M = c.M, N = c.N;
-  const std::size_t cells = static_cast<std::size_t>(M) * N;
-  c.cost.assign(cells, 0.0);
-  const double penalties[] = {0.0, 0.0, 0.5, 1.0, 0.1, 1.0 / 3.0, 0x1p-1074, 1e-300};
-  c.penalty = penalties[rng() % 8];
-  auto at = [&](int i, int j) -> double& { return c.cost[i + static_cast<std::size_t>(j) * M]; };
-  switch (kind) {
-    case kUniform:
-      for (double& v : c.cost) v = unit(rng);
-      break;
-    case kSmallIntegers:
-      for (double& v : c.cost) v = static_cast<double>(rng() % 3);
-      c.penalty = static_cast<double>(rng() % 2);
-      break;
-    case kZeros:
-      for (double& v : c.cost) v = rng() % 9 == 0 ? 1.0 : 0.0;
-      if (rng() % 2) std::fill(c.cost.begin(), c.cost.end(), 0.0);
-      c.penalty = rng() % 2 ? 0.0 : 1.0;
-      break;
-    case kEqualColumns: {
-      std::vector<double> column(M);
-      for (double& v : column) v = rng() % 2 ? unit(rng) : static_cast<double>(rng() % 4);
-      for (int j = 0; j < N; ++j)
-        for (int i = 0; i < M; ++i) at(i, j) = column[i];
-      break;
-    }
-    case kPeriodic: {
-      const int period = 1 + static_cast<int>(rng() % 6);
-      std::vector<double> block(static_cast<std::size_t>(M) * period);
-      const bool integers = rng() % 2;
-      for (double& v : block) v = integers ? static_cast<double>(rng() % 5) : unit(rng);
-      for (int j = 0; j < N; ++j)
-        for (int i = 0; i < M; ++i) at(i, j) = block[i + static_cast<std::size_t>(j % period) * M];
-      break;
-    }
-    case kShaped:
-    case kPruneEdge:
-    case kShapedPrinting: {
-      // Cheap near the line of one shift, dearer away from it: pruning fires.
-      const int best = static_cast<int>(rng() % N);
-      const double steep = kind == kPruneEdge ? 1.0 : (rng() % 2 ? 1.0 : 20.0);
-      for (int j = 0; j < N; ++j) {
-        for (int i = 0; i < M; ++i) {
-          const int target = (best + (i * N) / M) % N;
-          const int apart = std::abs(j - target);
-          const int distance = std::min(apart, N - apart);
-          at(i, j) = 0.02 + steep * distance / N + 0.01 * unit(rng);
-        }
-      }
-      if (kind == kPruneEdge) {
-        // Scale to put (M + N - 1) (largest + penalty) at, just below or
-        // just above the limit that allows pruning (4e7).
-        double largest = 0.0;
-        for (double v : c.cost) largest = std::max(largest, v);
-        const double target = 4e7 * (1.0 + (static_cast<double>(rng() % 5) - 2.0) * 1e-12);
-        const double scale = target / ((M + N - 1) * (largest + c.penalty));
-        for (double& v : c.cost) v *= scale;
-        c.penalty *= scale;
-      }
-      if (kind == kShapedPrinting) {
-        // The cheapest windows below 1e8, the dear ones above it: they
-        // print, so none may stop early.
-        const double length = static_cast<double>(std::max(M, N));
-        const double scale = (0.3 + 0.69 * unit(rng)) * 1e8 / (0.03 * length);
-        for (double& v : c.cost) v *= scale;
-        c.penalty *= scale;
-      }
-      break;
-    }
-    case kNearAbort: {
-      // Totals around 1e8, some exactly 1e8: all costs of one shift c, others
-      // just below or above.
-      const int length = std::max(M, N);
-      const double base = 1e8 / length;
-      for (double& v : c.cost) {
-        const int pick = static_cast<int>(rng() % 4);
-        v = pick == 0
-                ? base
-                : (pick == 1
-                       ? std::nextafter(base, 0.0)
-                       : (pick == 2 ? std::nextafter(base, kInf) : base * (0.9 + 0.2 * unit(rng))));
-      }
-      c.penalty = rng() % 2 ? 0.0 : 1.0;
-      break;
-    }
-    case kAtBound: {
-      // Totals at the search bound 4000 N: costs 4000 on a square window
-      // make the diagonal exactly 4000 N.
-      for (double& v : c.cost) {
-        const int pick = static_cast<int>(rng() % 5);
-        v = pick < 3 ? 4000.0 : (pick == 3 ? 3999.0 : 4001.0);
-      }
-      c.penalty = 0.0;
-      break;
-    }
-    case kHuge: {
-      for (double& v : c.cost) {
-        const int pick = static_cast<int>(rng() % 6);
-        v = pick == 0 ? DBL_MAX
-                      : (pick == 1 ? kInf : (pick == 2 ? DBL_MAX / 3 : unit(rng) * 1e307));
-      }
-      if (rng() % 3 == 0) c.penalty = rng() % 2 ? DBL_MAX : kInf;
-      break;
-    }
-    case kSubnormal:
-      for (double& v : c.cost) v = 0x1p-1074 * static_cast<double>(rng() % 8);
-      c.penalty = rng() % 2 ? 0.0 : 0x1p-1074;
-      break;
-    case kTinyBest: {
-      // One shift's diagonal cells subnormal or tiny, the rest about
-      // 2^-995 .. 2^-990: totals around the threshold's floor 2^-999.
-      const int best = static_cast<int>(rng() % N);
-      const double tiny = (rng() % 2) ? 0x1p-1060 : 0x1p-1002;
-      for (int j = 0; j < N; ++j)
-        for (int i = 0; i < M; ++i)
-          at(i, j) = std::ldexp(1.0 + unit(rng), -995 + static_cast<int>(rng() % 6));
-      for (int i = 0; i < M; ++i) at(i, (best + (i * N) / M) % N) = tiny * (rng() % 3);
-      c.penalty = rng() % 2 ? 0.0 : 0x1p-1000;
-      break;
-    }
-    case kNegativeOrNaN:
-      for (double& v : c.cost) {
-        const int pick = static_cast<int>(rng() % 10);
-        v = pick == 0 ? kNaN : (pick == 1 ? -unit(rng) : (pick == 2 ? -kInf : unit(rng)));
-      }
-      if (rng() % 3 == 0) c.penalty = -0.25;
-      break;
-    case kSignedZeros:
-      for (double& v : c.cost) v = rng() % 7 == 0 ? 1.0 : (rng() % 2 ? -0.0 : 0.0);
-      c.penalty = rng() % 2 ? -0.0 : 0.0;
-      break;
-    case kAllOnes:
-      std::fill(c.cost.begin(), c.cost.end(), 1.0);
-      c.penalty = 0.0;
-      if (rng() % 2)
-        for (int k = 0; k < 3; ++k) c.cost[rng() % cells] = 0.0;
-      break;
-  }
+  Costs costs = makeCosts(kind, M, N, rng);
+  c.cost = std::move(costs.cost);
+  c.penalty = costs.penalty;
   pickSearch(c, rng);
   return c;
 }
@@ -404,8 +242,8 @@ std::string checkTotals(Isa path, const Case& c, const SearchSettings& settings,
 std::string describe(const Case& c, std::uint64_t seed) {
   char text[256];
   std::snprintf(text, sizeof text,
-                "seed %" PRIu64 " (%s, M %d, N %d, seeds %d, span %d, penalty %a)", seed, c.kind,
-                c.M, c.N, c.seeds, c.span, c.penalty);
+                "seed %" PRIu64 " (%s, M %d, N %d, seeds %d, span %d, penalty %a)", seed,
+                costKindName(c.kind), c.M, c.N, c.seeds, c.span, c.penalty);
   return text;
 }
 
@@ -445,8 +283,8 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
         }
       }
       const double work = static_cast<double>(c.M) * c.N * c.N;
-      if (work <= 3e5 && (seed % 3 == 0 || c.kind == kindName(kShaped) ||
-                          c.kind == kindName(kPruneEdge) || c.kind == kindName(kTinyBest))) {
+      if (work <= 3e5 && (seed % 3 == 0 || c.kind == CostKind::kShaped ||
+                          c.kind == CostKind::kPruneEdge || c.kind == CostKind::kTinyBest)) {
         std::int32_t stopped = 0;
         const std::string fault = checkTotals(path, c, settings, &stopped);
         ++counts.totalsChecks;

@@ -1,7 +1,8 @@
-// Every kernel path of warpAlign and cyclicAlign against the plain definition
-// (tests/reference), bit for bit: match, total, result, printed text, and for
-// warpAlign the tables (NaNs of any sign or payload count as equal, see
-// sameDouble).
+// warpAlign, cyclicAlign and searchShifts on every instruction set against the
+// plain definition (tests/reference), bit for bit: match, total, result,
+// printed text, and for warpAlign the tables (NaNs of any sign or payload
+// count as equal, see sameDouble). The costs come from tests/align_costs.h,
+// which the stress program uses too.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "align/window_totals.h"
 #include "align/window_totals_kernels.h"
 #include "dispatch/isa.h"
+#include "tests/align_costs.h"
 #include "tests/kernel_path_env.h"
 #include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
@@ -34,14 +36,6 @@ using Ints = std::vector<std::int32_t>;
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kSubnormal = std::numeric_limits<double>::denorm_min();
-
-std::vector<Isa> availablePaths() {
-  std::vector<Isa> paths;
-  for (Isa path : kIsas) {
-    if (isaSupported(path)) paths.push_back(path);
-  }
-  return paths;
-}
 
 std::uint64_t bits(double value) {
   std::uint64_t out;
@@ -134,8 +128,11 @@ Result expectCyclicAlignLikePlain(const std::vector<double>& cost, double penalt
 // the plain one, every row the marker, nothing printed.
 Result expectSearchShiftsLikePlain(const std::vector<double>& cost, double penalty, int M, int N,
                                    int seeds, int span, const SearchSettings& settings) {
+  const bool defaults = !(settings.outsideBound < kInf) && settings.mayPrune;
   const Result fast = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
-    return searchShifts(w, m, t, cost.data(), penalty, M, N, seeds, span, settings);
+    // The defaults through cyclicAlign itself.
+    return defaults ? cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span)
+                    : searchShifts(w, m, t, cost.data(), penalty, M, N, seeds, span, settings);
   });
   const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
     return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
@@ -152,108 +149,6 @@ Result expectSearchShiftsLikePlain(const std::vector<double>& cost, double penal
   return fast;
 }
 
-// Cost flavours: each stresses another part of the recurrence.
-enum class Flavour { kUniform, kTies, kSignedZeros, kSpecial, kAbort, kNegative, kShaped };
-
-const char* flavourName(Flavour flavour) {
-  switch (flavour) {
-    case Flavour::kUniform:
-      return "uniform";
-    case Flavour::kTies:
-      return "ties";
-    case Flavour::kSignedZeros:
-      return "signedZeros";
-    case Flavour::kSpecial:
-      return "special";
-    case Flavour::kAbort:
-      return "abort";
-    case Flavour::kNegative:
-      return "negative";
-    case Flavour::kShaped:
-      return "shaped";
-  }
-  return "?";
-}
-
-// Costs of two sequences that match under one shift: cheap near the line
-// that shift's path follows, dearer with the (cyclic) distance from it, so
-// that most windows cost far more than the best and the search may stop them.
-std::vector<double> shapedCost(int M, int N, int bestShift, double steepness,
-                               std::mt19937_64& rng) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<double> cost(static_cast<std::size_t>(M) * N);
-  for (int j = 0; j < N; ++j) {
-    for (int i = 0; i < M; ++i) {
-      const int target = (bestShift + (i * N) / M) % N;
-      const int apart = std::abs(j - target);
-      const int distance = std::min(apart, N - apart);
-      cost[i + static_cast<std::size_t>(j) * M] =
-          0.02 + steepness * static_cast<double>(distance) / N + 0.01 * unit(rng);
-    }
-  }
-  return cost;
-}
-
-std::vector<double> makeCost(Flavour flavour, int M, int N, std::mt19937_64& rng) {
-  if (flavour == Flavour::kShaped) return shapedCost(M, N, static_cast<int>(rng() % N), 1.0, rng);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::vector<double> cost(static_cast<std::size_t>(M) * N);
-  // NaNs of both signs, infinities of both signs (so Inf - Inf makes NaN
-  // inside the recurrence), signed zeros, subnormals and totals past 1e8.
-  const double specials[] = {kNaN,       -kNaN,  kInf, -kInf,   0.0,  -0.0,
-                             kSubnormal, 4e-320, 1e8,  1.5e308, -1e8, 0.5};
-  for (double& c : cost) {
-    switch (flavour) {
-      case Flavour::kUniform:
-        c = unit(rng);
-        break;
-      case Flavour::kTies:
-        c = static_cast<double>(rng() % 4) * 0.5;  // exact ties everywhere
-        break;
-      case Flavour::kSignedZeros: {
-        // Mostly -0: a sum stays -0 only while every addend is -0, so which
-        // of two tied zero candidates won shows in the total. All costs are
-        // >= 0, so the kernels' NaN-free choice runs.
-        const int pick = static_cast<int>(rng() % 16);
-        c = pick == 0 ? 1.0 : (pick == 1 ? 0.0 : -0.0);
-        break;
-      }
-      case Flavour::kSpecial:
-        c = rng() % 8 == 0 ? specials[rng() % (sizeof specials / sizeof specials[0])]
-                           : (rng() % 2 ? kSubnormal * static_cast<double>(rng() % 5) : unit(rng));
-        break;
-      case Flavour::kAbort:
-        // Window totals straddle kAbortTotal, so some windows abort.
-        c = 2e7 * unit(rng) * (rng() % 3 == 0 ? 4.0 : 1.0);
-        break;
-      case Flavour::kNegative:
-        c = unit(rng) - 0.75;
-        break;
-      case Flavour::kShaped:
-        break;
-    }
-  }
-  return cost;
-}
-
-double makePenalty(Flavour flavour, std::mt19937_64& rng) {
-  const double penalties[] = {0.0, 0.1, 0.5, 1.0 / 3.0};
-  switch (flavour) {
-    case Flavour::kTies:
-      return rng() % 2 ? 0.5 : 0.0;
-    case Flavour::kSignedZeros:
-      return rng() % 4 ? -0.0 : 0.0;
-    case Flavour::kSpecial: {
-      const double special[] = {kNaN, kInf, -kInf, kSubnormal, -0.0, 0.25};
-      return special[rng() % 6];
-    }
-    case Flavour::kNegative:
-      return -0.125;
-    default:
-      return penalties[rng() % 4];
-  }
-}
-
 struct Shape {
   int M, N;
 };
@@ -262,125 +157,141 @@ struct Shape {
 // N not a multiple of 4 or 8, and sizes where every group of lanes is used;
 // N past one block of 64 columns, with a last block of one column; strips
 // filled in pairs on few rows.
-const Shape kShapes[] = {{1, 1},  {1, 2},  {2, 1},   {1, 7},  {6, 1},   {2, 3},   {3, 2},
-                         {3, 4},  {4, 5},  {5, 4},   {2, 9},  {9, 2},   {7, 7},   {5, 13},
-                         {13, 5}, {8, 12}, {17, 6},  {6, 17}, {21, 21}, {33, 19}, {19, 33},
-                         {2, 65}, {5, 70}, {9, 129}, {3, 11}, {4, 9}};
+const std::vector<Shape> kShapes = {
+    {1, 1},   {1, 2},   {2, 1},   {1, 7},  {6, 1},  {2, 3},   {3, 2},  {3, 4},  {4, 5},
+    {5, 4},   {2, 9},   {9, 2},   {7, 7},  {5, 13}, {13, 5},  {8, 12}, {17, 6}, {6, 17},
+    {21, 21}, {33, 19}, {19, 33}, {2, 65}, {5, 70}, {9, 129}, {3, 11}, {4, 9}};
 
-const Flavour kFlavours[] = {Flavour::kUniform, Flavour::kTies,  Flavour::kSignedZeros,
-                             Flavour::kSpecial, Flavour::kAbort, Flavour::kNegative,
-                             Flavour::kShaped};
+// The kinds of costs (tests/align_costs.h) every instruction set meets on
+// every shape.
+const std::vector<CostKind> kKinds = {CostKind::kUniform, CostKind::kTies,  CostKind::kSignedZeros,
+                                      CostKind::kSpecial, CostKind::kAbort, CostKind::kNegative,
+                                      CostKind::kShaped};
 
-class AlignPaths : public ::testing::Test {
+// Each instruction set this build and CPU have, in turn.
+class AlignPaths : public ::testing::TestWithParam<Isa> {
  protected:
+  void SetUp() override {
+    if (!isaSupported(GetParam())) GTEST_SKIP() << isaName(GetParam()) << " not here";
+    useIsa(GetParam());
+  }
   void TearDown() override { useBestIsa(); }
 };
 
-TEST_F(AlignPaths, WarpAlignMatchesThePlainFill) {
+std::string isaTestName(const ::testing::TestParamInfo<Isa>& info) { return isaName(info.param); }
+
+TEST_P(AlignPaths, WarpAlignMatchesThePlainFill) {
   std::mt19937_64 rng(20240611);
-  for (Isa path : availablePaths()) {
-    useIsa(path);
-    for (Flavour flavour : kFlavours) {
-      for (const Shape& shape : kShapes) {
-        for (int repeat = 0; repeat < 3; ++repeat) {
-          const int M = shape.M, N = shape.N;
-          const std::vector<double> cost = makeCost(flavour, M, N, rng);
-          const double penalty = makePenalty(flavour, rng);
-          SCOPED_TRACE(std::string(isaName(path)) + " " + flavourName(flavour) + " " +
-                       std::to_string(M) + "x" + std::to_string(N) + " penalty " +
-                       std::to_string(penalty));
-          expectWarpAlignLikePlain(cost, penalty, M, N);
-        }
+  for (CostKind kind : kKinds) {
+    for (const Shape& shape : kShapes) {
+      for (int repeat = 0; repeat < 3; ++repeat) {
+        const int M = shape.M, N = shape.N;
+        const Costs costs = makeCosts(kind, M, N, rng);
+        SCOPED_TRACE(std::string(costKindName(kind)) + " " + std::to_string(M) + "x" +
+                     std::to_string(N) + " penalty " + std::to_string(costs.penalty));
+        expectWarpAlignLikePlain(costs.cost, costs.penalty, M, N);
       }
     }
   }
 }
+
+using Searches = std::vector<std::pair<int, int>>;
 
 // Search parameters with repeats, wraps, one seed, every seed, no seeds, spans
 // past N + 1, and lone shifts spread out (lanes filled with shifts that are
 // not consecutive).
-std::vector<std::pair<int, int>> searchParameters(int N) {
+Searches everySearch(int N) {
   return {{1, 0},  {1, 2},         {2, 1},     {3, 3},     {N, 1},       {N + 5, 1},
           {1, N},  {1, N + 1},     {2, N + 7}, {N, 3},     {4, 1000000}, {0, 3},
           {-2, 2}, {N / 2 + 1, 2}, {5, -3},    {N / 3, 1}, {N / 2, 1},   {N / 4, 2}};
 }
-
-TEST_F(AlignPaths, CyclicAlignMatchesThePlainSearch) {
-  std::mt19937_64 rng(77);
-  for (Isa path : availablePaths()) {
-    useIsa(path);
-    for (Flavour flavour : kFlavours) {
-      for (const Shape& shape : kShapes) {
-        const int M = shape.M, N = shape.N;
-        for (const std::pair<int, int>& parameters : searchParameters(N)) {
-          const int seeds = parameters.first, span = parameters.second;
-          const std::vector<double> cost = makeCost(flavour, M, N, rng);
-          const double penalty = makePenalty(flavour, rng);
-          SCOPED_TRACE(std::string(isaName(path)) + " " + flavourName(flavour) + " " +
-                       std::to_string(M) + "x" + std::to_string(N) + " seeds " +
-                       std::to_string(seeds) + " span " + std::to_string(span) + " penalty " +
-                       std::to_string(penalty));
-          expectCyclicAlignLikePlain(cost, penalty, M, N, seeds, span);
-        }
-      }
-    }
-  }
-}
+Searches fewSearches(int N) { return {{N, 1}, {3, 3}, {N / 2, 2}}; }
+Searches wideSearches(int N) { return {{N, 1}, {8, 4}, {3, N + 1}}; }
 
 // Many rows past one block of 64 columns: the AVX2 totals kernel takes its
-// rolling rows from the workspace once it has
-// avx2TotalsScratchDoubles(N) of them, that is from a number of rows on; one
-// row fewer falls back to the portable kernel. Both sides of that line, for
-// N just past 64, at 70 and past 128.
-TEST_F(AlignPaths, SearchOnManyRowsEitherSideOfTheVectorKernelsScratch) {
-  std::mt19937_64 rng(4096);
+// rolling rows from the workspace once it has avx2TotalsScratchDoubles(N) of
+// them, that is from a number of rows on; one row fewer falls back to the
+// portable kernel. Both sides of that line, for N just past 64, at 70 and
+// past 128.
+std::vector<Shape> aroundTheVectorScratch() {
   std::vector<Shape> shapes;
   for (int N : {65, 70, 129}) {
     // The search's scratch is the workspace's acc past N doubles.
     const int rows = static_cast<int>(1 + (avx2TotalsScratchDoubles(N) + N - 1) / N);
-    ASSERT_GE(static_cast<std::size_t>(rows - 1) * N, avx2TotalsScratchDoubles(N));
-    ASSERT_LT(static_cast<std::size_t>(rows - 2) * N, avx2TotalsScratchDoubles(N));
     shapes.push_back({rows - 1, N});
     shapes.push_back({rows, N});
   }
   shapes.push_back({90, 66});
-  for (Isa path : availablePaths()) {
-    useIsa(path);
-    for (Flavour flavour :
-         {Flavour::kUniform, Flavour::kTies, Flavour::kSpecial, Flavour::kShaped}) {
-      for (const Shape& shape : shapes) {
-        const int M = shape.M, N = shape.N;
-        for (const auto& [seeds, span] :
-             std::vector<std::pair<int, int>>{{N, 1}, {3, 3}, {N / 2, 2}}) {
-          const std::vector<double> cost = makeCost(flavour, M, N, rng);
-          const double penalty = makePenalty(flavour, rng);
-          SCOPED_TRACE(std::string(isaName(path)) + " " + flavourName(flavour) + " " +
-                       std::to_string(M) + "x" + std::to_string(N) + " seeds " +
-                       std::to_string(seeds) + " span " + std::to_string(span));
-          expectCyclicAlignLikePlain(cost, penalty, M, N, seeds, span);
-        }
-      }
-    }
-  }
+  return shapes;
 }
 
 // Shifts that tie exactly: a cost that repeats with period 3 gives shifts x,
 // x + 3, ... the same window, so the first evaluated of them must win.
-TEST_F(AlignPaths, PeriodicCostTiesGoToTheFirstEvaluated) {
-  std::mt19937_64 rng(5);
-  const int M = 9, N = 24;
-  std::vector<double> column(3 * M);
+Costs periodThree(int M, int N, std::mt19937_64& rng) {
+  std::vector<double> column(3 * static_cast<std::size_t>(M));
   for (double& c : column) c = static_cast<double>(rng() % 7);
   std::vector<double> cost(static_cast<std::size_t>(M) * N);
   for (int j = 0; j < N; ++j)
-    for (int i = 0; i < M; ++i) cost[i + j * M] = column[i + (j % 3) * M];
-  for (Isa path : availablePaths()) {
-    useIsa(path);
-    for (const std::pair<int, int>& parameters : searchParameters(N)) {
-      const int seeds = parameters.first, span = parameters.second;
-      SCOPED_TRACE(std::string(isaName(path)) + " seeds " + std::to_string(seeds) + " span " +
-                   std::to_string(span));
-      expectCyclicAlignLikePlain(cost, 0.5, M, N, seeds, span);
+    for (int i = 0; i < M; ++i) cost[i + static_cast<std::size_t>(j) * M] = column[i + (j % 3) * M];
+  return Costs{cost, 0.5};
+}
+
+// A search case: costs of each kind (or of its own maker) on each shape, each
+// search of the list, with the settings (the defaults: cyclicAlign itself).
+struct SearchCase {
+  const char* name;
+  std::vector<CostKind> kinds;
+  Costs (*maker)(int M, int N, std::mt19937_64& rng);  // in place of kinds, when set
+  std::vector<Shape> shapes;
+  Searches (*searches)(int N);
+  SearchSettings settings;
+};
+
+SearchSettings pruningTried() {
+  // A finite bound has the search try pruning whatever the costs' structure;
+  // this one stops nothing by itself.
+  SearchSettings settings;
+  settings.outsideBound = std::numeric_limits<double>::max();
+  return settings;
+}
+
+const SearchCase kSearchCases[] = {
+    {"every kind on every shape", kKinds, nullptr, kShapes, everySearch, SearchSettings{}},
+    {"around the vector kernel's scratch",
+     {CostKind::kUniform, CostKind::kTies, CostKind::kSpecial, CostKind::kShaped},
+     nullptr,
+     aroundTheVectorScratch(),
+     fewSearches,
+     SearchSettings{}},
+    {"period-three ties", {}, periodThree, {{9, 24}, {5, 30}}, everySearch, SearchSettings{}},
+    // Whether a search tries pruning decides only speed: costs without
+    // structure give the plain search's results with pruning tried too.
+    {"pruning tried on costs without structure",
+     {CostKind::kUniform, CostKind::kTies, CostKind::kSignedZeros, CostKind::kSmallIntegers},
+     nullptr,
+     {{37, 53}, {64, 48}, {5, 9}},
+     wideSearches,
+     pruningTried()},
+};
+
+TEST_P(AlignPaths, SearchesMatchThePlainSearch) {
+  std::mt19937_64 rng(77);
+  for (const SearchCase& c : kSearchCases) {
+    const std::vector<CostKind> kinds =
+        c.maker != nullptr ? std::vector<CostKind>{CostKind::kCount} : c.kinds;
+    for (CostKind kind : kinds) {
+      for (const Shape& shape : c.shapes) {
+        const int M = shape.M, N = shape.N;
+        for (const std::pair<int, int>& search : c.searches(N)) {
+          const Costs costs = c.maker != nullptr ? c.maker(M, N, rng) : makeCosts(kind, M, N, rng);
+          SCOPED_TRACE(std::string(c.name) + ": " + (c.maker != nullptr ? "" : costKindName(kind)) +
+                       " " + std::to_string(M) + "x" + std::to_string(N) + " seeds " +
+                       std::to_string(search.first) + " span " + std::to_string(search.second) +
+                       " penalty " + std::to_string(costs.penalty));
+          expectSearchShiftsLikePlain(costs.cost, costs.penalty, M, N, search.first, search.second,
+                                      c.settings);
+        }
+      }
     }
   }
 }
@@ -389,28 +300,24 @@ TEST_F(AlignPaths, PeriodicCostTiesGoToTheFirstEvaluated) {
 // penalty of one sign, no NaN). One spoiler anywhere, the last cells
 // included, must send it back to the general choice: a NaN, an infinity of
 // the other sign, or an infinite penalty of the other sign.
-TEST_F(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
+TEST_P(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
   std::mt19937_64 rng(3);
   // 42 and 45 cells leave 2 and 1 cells after the last full vector.
   const Shape shapes[] = {{6, 7}, {9, 5}, {8, 8}};
-  for (Isa path : availablePaths()) {
-    useIsa(path);
-    for (const Shape& shape : shapes) {
-      const int M = shape.M, N = shape.N, cells = M * N;
-      for (double sign : {1.0, -1.0}) {
-        std::vector<double> base(cells);
-        for (double& c : base) c = sign * static_cast<double>(rng() % 4);
-        for (int at : {0, cells / 2, cells - 3, cells - 2, cells - 1}) {
-          for (double spoiler : {kNaN, -sign * kInf}) {
-            std::vector<double> cost = base;
-            cost[at] = spoiler;
-            for (double penalty : {sign * 0.5, -sign * kInf}) {
-              SCOPED_TRACE(std::string(isaName(path)) + " " + std::to_string(M) + "x" +
-                           std::to_string(N) + " sign " + std::to_string(sign) + " at " +
-                           std::to_string(at) + " spoiler " + std::to_string(spoiler) +
-                           " penalty " + std::to_string(penalty));
-              expectCyclicAlignLikePlain(cost, penalty, M, N, N, 1);
-            }
+  for (const Shape& shape : shapes) {
+    const int M = shape.M, N = shape.N, cells = M * N;
+    for (double sign : {1.0, -1.0}) {
+      std::vector<double> base(cells);
+      for (double& c : base) c = sign * static_cast<double>(rng() % 4);
+      for (int at : {0, cells / 2, cells - 3, cells - 2, cells - 1}) {
+        for (double spoiler : {kNaN, -sign * kInf}) {
+          std::vector<double> cost = base;
+          cost[at] = spoiler;
+          for (double penalty : {sign * 0.5, -sign * kInf}) {
+            SCOPED_TRACE(std::to_string(M) + "x" + std::to_string(N) + " sign " +
+                         std::to_string(sign) + " at " + std::to_string(at) + " spoiler " +
+                         std::to_string(spoiler) + " penalty " + std::to_string(penalty));
+            expectCyclicAlignLikePlain(cost, penalty, M, N, N, 1);
           }
         }
       }
@@ -466,7 +373,7 @@ TEST(AlignKernels, NaNFreeConditionSeesEveryCellAndThePenalty) {
 
 // N > 25000 puts the search bound above kAbortTotal: aborted windows compete,
 // print in order, and an accepted one leaves every row at the marker.
-TEST_F(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
+TEST_P(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const int M = 3, N = 25003;
@@ -474,17 +381,15 @@ TEST_F(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
   // Every path visits at least N cells of about 3999.92, so every window
   // total lies between 1e8 and the bound 4000 N.
   for (double& c : cost) c = 3999.9 + 0.05 * unit(rng);
-  for (Isa path : availablePaths()) {
-    useIsa(path);
-    for (const std::pair<int, int>& parameters : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
-      const int seeds = parameters.first, span = parameters.second;
-      SCOPED_TRACE(isaName(path));
-      const Result fast = expectCyclicAlignLikePlain(cost, 0.0, M, N, seeds, span);
-      EXPECT_EQ(fast.match, Ints(M, 4 * N));
-      EXPECT_GE(fast.total, 1e8);
-    }
+  for (const std::pair<int, int>& parameters : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
+    const int seeds = parameters.first, span = parameters.second;
+    const Result fast = expectCyclicAlignLikePlain(cost, 0.0, M, N, seeds, span);
+    EXPECT_EQ(fast.match, Ints(M, 4 * N));
+    EXPECT_GE(fast.total, 1e8);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Isas, AlignPaths, ::testing::ValuesIn(kIsas), isaTestName);
 
 // The search's pruning, on windowTotals directly: a window may stop early
 // only when proven costlier than another and below kAbortTotal, and a group
@@ -598,14 +503,20 @@ Totals laneByLane(const std::vector<double>& cost, int M, int N, double penalty,
   return out;
 }
 
-class SearchPruning : public ::testing::Test {
+// Each instruction set this build and CPU have, in turn.
+class PruningPaths : public ::testing::TestWithParam<Isa> {
  protected:
+  void SetUp() override {
+    if (!isaSupported(GetParam())) GTEST_SKIP() << isaName(GetParam()) << " not here";
+    useIsa(GetParam());
+  }
   void TearDown() override { useBestIsa(); }
 };
 
 // Costly windows stop, the best and those near it do not; the portable
 // lane-by-lane kernel prunes too.
-TEST_F(SearchPruning, StopsOnlyWindowsProvenCostlier) {
+TEST_P(PruningPaths, StopsOnlyWindowsProvenCostlier) {
+  const Isa path = GetParam();
   std::mt19937_64 rng(2027);
   const Shape shapes[] = {{37, 53}, {64, 48}, {50, 30}, {90, 20}};
   for (const Shape& shape : shapes) {
@@ -613,20 +524,18 @@ TEST_F(SearchPruning, StopsOnlyWindowsProvenCostlier) {
     const std::vector<double> cost = shapedCost(M, N, N / 3, 1.0, rng);
     const double penalty = 0.05;
     const std::vector<double> exact = exactTotals(cost, M, N, penalty);
-    for (Isa path : availablePaths()) {
-      SCOPED_TRACE(std::string(isaName(path)) + " " + std::to_string(M) + "x" + std::to_string(N));
-      const Totals got = windowTotalsOf(path, cost, M, N, penalty, allShifts(N));
-      const int inexact = expectExactOrProvenCostlier(got, exact, allShifts(N));
-      EXPECT_EQ(inexact, got.stopped);
-      if (isVectorIsa(path)) {
-        EXPECT_GT(got.stopped, N / 4);
-        EXPECT_LT(got.stopped, N);
-      }
+    SCOPED_TRACE(std::to_string(M) + "x" + std::to_string(N));
+    const Totals got = windowTotalsOf(path, cost, M, N, penalty, allShifts(N));
+    const int inexact = expectExactOrProvenCostlier(got, exact, allShifts(N));
+    EXPECT_EQ(inexact, got.stopped);
+    if (isVectorIsa(path)) {
+      EXPECT_GT(got.stopped, N / 4);
+      EXPECT_LT(got.stopped, N);
     }
     SCOPED_TRACE("lane by lane " + std::to_string(M) + "x" + std::to_string(N));
-    const Totals got = laneByLane(cost, M, N, penalty, allShifts(N));
-    EXPECT_EQ(expectExactOrProvenCostlier(got, exact, allShifts(N)), got.stopped);
-    EXPECT_GT(got.stopped, N / 4);
+    const Totals oneByOne = laneByLane(cost, M, N, penalty, allShifts(N));
+    EXPECT_EQ(expectExactOrProvenCostlier(oneByOne, exact, allShifts(N)), oneByOne.stopped);
+    EXPECT_GT(oneByOne.stopped, N / 4);
   }
 }
 
@@ -634,7 +543,7 @@ TEST_F(SearchPruning, StopsOnlyWindowsProvenCostlier) {
 // group is the best window, so that group runs to the end though some of its
 // other lanes could stop (as they do one lane at a time); the other group
 // stops.
-TEST_F(SearchPruning, GroupsOfLanesStopOnlyAsAWhole) {
+TEST(PruningBounds, GroupsOfLanesStopOnlyAsAWhole) {
   if (!isaSupported(Isa::kAvx2)) GTEST_SKIP() << "no AVX2";
   std::mt19937_64 rng(8);
   const int M = 48, N = 64;
@@ -645,7 +554,10 @@ TEST_F(SearchPruning, GroupsOfLanesStopOnlyAsAWhole) {
   const std::vector<double> exact = exactTotals(cost, M, N, penalty);
   const Totals lanes = windowTotalsOf(Isa::kAvx2, cost, M, N, penalty, needed);
   EXPECT_EQ(expectExactOrProvenCostlier(lanes, exact, needed), lanes.stopped);
-  EXPECT_EQ(lanes.stopped, 4);
+  // Whole groups only: none of the best's group, some of the other.
+  EXPECT_GT(lanes.stopped, 0);
+  EXPECT_EQ(lanes.stopped % kAvx2LanesPerGroup, 0);
+  EXPECT_LT(lanes.stopped, 8);
   EXPECT_EQ(bits(lanes.totals[16]), bits(exact[16]));
   const Totals oneByOne = laneByLane(cost, M, N, penalty, needed);
   EXPECT_EQ(expectExactOrProvenCostlier(oneByOne, exact, needed), oneByOne.stopped);
@@ -661,17 +573,14 @@ TEST_F(SearchPruning, GroupsOfLanesStopOnlyAsAWhole) {
 
 // With costs this large a window total may reach kAbortTotal and print, so
 // nothing stops early: every window is printed as the plain search prints it.
-TEST_F(SearchPruning, NoWindowStopsWhereATotalCouldPrint) {
+TEST_P(PruningPaths, NoWindowStopsWhereATotalCouldPrint) {
+  const Isa path = GetParam();
   std::mt19937_64 rng(99);
   const int M = 40, N = 44;
   const std::vector<double> cost = shapedCost(M, N, 5, 2e7, rng);
-  for (Isa path : availablePaths()) {
-    useIsa(path);
-    SCOPED_TRACE(isaName(path));
-    EXPECT_EQ(windowTotalsOf(path, cost, M, N, 0.5, allShifts(N)).stopped, 0);
-    const Result fast = expectCyclicAlignLikePlain(cost, 0.5, M, N, N, 1);
-    EXPECT_NE(fast.printed.find("Terminate"), std::string::npos);
-  }
+  EXPECT_EQ(windowTotalsOf(path, cost, M, N, 0.5, allShifts(N)).stopped, 0);
+  const Result fast = expectCyclicAlignLikePlain(cost, 0.5, M, N, N, 1);
+  EXPECT_NE(fast.printed.find("Terminate"), std::string::npos);
 }
 
 // Totals that tie with the best, and lower bounds that reach it exactly:
@@ -679,7 +588,8 @@ TEST_F(SearchPruning, NoWindowStopsWhereATotalCouldPrint) {
 // diagonal steps) and every row's bound is exactly the best total, which
 // must not stop it (acceptance is strict-less, so the first evaluated of
 // the tied windows wins). Integer costs keep every sum exact.
-TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
+TEST_P(PruningPaths, TiesAtTheBoundAreNeverStopped) {
+  const Isa path = GetParam();
   std::mt19937_64 rng(4);
   struct Case {
     const char* name;
@@ -703,28 +613,25 @@ TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
     const std::vector<double> exact = exactTotals(cost, c.M, c.N, 0.0);
     double least = kInf;
     for (double t : exact) least = std::min(least, t);
-    for (Isa path : availablePaths()) {
-      useIsa(path);
-      SCOPED_TRACE(std::string(isaName(path)) + " " + c.name);
-      // The least total as the outside bound too: it ties with the best.
-      for (const double bound : {kInf, least}) {
-        SCOPED_TRACE("outside bound " + std::to_string(bound));
-        const Totals got = windowTotalsOf(path, cost, c.M, c.N, 0.0, allShifts(c.N), {true, bound});
-        expectExactOrProvenCostlier(got, exact, allShifts(c.N));
-        for (int x = 0; x < c.N; ++x) {
-          if (exact[x] == least) {
-            EXPECT_EQ(bits(got.totals[x]), bits(exact[x])) << "shift " << x;
-          }
+    SCOPED_TRACE(c.name);
+    // The least total as the outside bound too: it ties with the best.
+    for (const double bound : {kInf, least}) {
+      SCOPED_TRACE("outside bound " + std::to_string(bound));
+      const Totals got = windowTotalsOf(path, cost, c.M, c.N, 0.0, allShifts(c.N), {true, bound});
+      expectExactOrProvenCostlier(got, exact, allShifts(c.N));
+      for (int x = 0; x < c.N; ++x) {
+        if (exact[x] == least) {
+          EXPECT_EQ(bits(got.totals[x]), bits(exact[x])) << "shift " << x;
         }
       }
-      for (const std::pair<int, int>& parameters : searchParameters(c.N)) {
-        const int seeds = parameters.first, span = parameters.second;
-        SCOPED_TRACE("seeds " + std::to_string(seeds) + " span " + std::to_string(span));
-        expectCyclicAlignLikePlain(cost, 0.0, c.M, c.N, seeds, span);
-        SearchSettings atLeast;
-        atLeast.outsideBound = least;
-        expectSearchShiftsLikePlain(cost, 0.0, c.M, c.N, seeds, span, atLeast);
-      }
+    }
+    for (const std::pair<int, int>& parameters : everySearch(c.N)) {
+      const int seeds = parameters.first, span = parameters.second;
+      SCOPED_TRACE("seeds " + std::to_string(seeds) + " span " + std::to_string(span));
+      expectCyclicAlignLikePlain(cost, 0.0, c.M, c.N, seeds, span);
+      SearchSettings atLeast;
+      atLeast.outsideBound = least;
+      expectSearchShiftsLikePlain(cost, 0.0, c.M, c.N, seeds, span, atLeast);
     }
   }
 }
@@ -733,7 +640,8 @@ TEST_F(SearchPruning, TiesAtTheBoundAreNeverStopped) {
 // accepted: the costlier windows stop early, and their bounds, above the
 // least total, must not be accepted either (message with -1, every row the
 // marker). Integer costs keep every sum exact.
-TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
+TEST_P(PruningPaths, LeastTotalAtTheSearchBoundAcceptsNothing) {
+  const Isa path = GetParam();
   const int M = 40, N = 40, best = 13;
   std::vector<double> cost(static_cast<std::size_t>(M) * N);
   for (int j = 0; j < N; ++j) {
@@ -742,18 +650,14 @@ TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
       cost[i + static_cast<std::size_t>(j) * M] = 4000.0 + 100.0 * std::min(apart, N - apart);
     }
   }
-  for (Isa path : availablePaths()) {
-    useIsa(path);
-    SCOPED_TRACE(isaName(path));
-    EXPECT_GT(windowTotalsOf(path, cost, M, N, 0.0, allShifts(N)).stopped, N / 2);
-    for (const std::pair<int, int>& parameters :
-         std::vector<std::pair<int, int>>{{N, 1}, {3, 4}, {1, N + 1}}) {
-      const Result fast =
-          expectCyclicAlignLikePlain(cost, 0.0, M, N, parameters.first, parameters.second);
-      EXPECT_EQ(fast.total, 4000.0 * N);
-      EXPECT_EQ(fast.match, Ints(M, 4 * N));
-      EXPECT_NE(fast.printed.find("Id_best=-1"), std::string::npos);
-    }
+  EXPECT_GT(windowTotalsOf(path, cost, M, N, 0.0, allShifts(N)).stopped, N / 2);
+  for (const std::pair<int, int>& parameters :
+       std::vector<std::pair<int, int>>{{N, 1}, {3, 4}, {1, N + 1}}) {
+    const Result fast =
+        expectCyclicAlignLikePlain(cost, 0.0, M, N, parameters.first, parameters.second);
+    EXPECT_EQ(fast.total, 4000.0 * N);
+    EXPECT_EQ(fast.match, Ints(M, 4 * N));
+    EXPECT_NE(fast.printed.find("Id_best=-1"), std::string::npos);
   }
 }
 
@@ -763,7 +667,7 @@ TEST_F(SearchPruning, LeastTotalAtTheSearchBoundAcceptsNothing) {
 // most the total of the window of shift x. Shapes wider than tall need the ring's
 // right steps, and taller than wide its down steps; the AVX2 form gives the
 // same bits.
-TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
+TEST(PruningBounds, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
   std::mt19937_64 rng(4242);
   struct RingCase {
     int M, N;
@@ -845,7 +749,7 @@ TEST_F(SearchPruning, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
 
 // The ring's row in four chains at once gives the single sweep's values, for
 // every start column, with right steps that win often, seldom or in runs.
-TEST_F(SearchPruning, RingSweepGivesTheSingleSweepsValues) {
+TEST(PruningBounds, RingSweepGivesTheSingleSweepsValues) {
   std::mt19937_64 rng(77);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int N : {1, 2, 3, 5, 7, 8, 9, 16, 17, 31, 64, 181}) {
@@ -875,7 +779,7 @@ TEST_F(SearchPruning, RingSweepGivesTheSingleSweepsValues) {
 // The band's totals are upper bounds of their windows' totals, and the AVX2
 // form gives the same bits; on costs that follow one shift's line, the band
 // holds that window's best path.
-TEST_F(SearchPruning, BandTotalsBoundTheirWindowsFromAbove) {
+TEST(PruningBounds, BandTotalsBoundTheirWindowsFromAbove) {
   std::mt19937_64 rng(515);
   const Shape shapes[] = {{2, 2}, {3, 40}, {40, 3}, {37, 53}, {64, 48}, {200, 21}};
   for (const Shape& shape : shapes) {
@@ -919,52 +823,28 @@ TEST_F(SearchPruning, BandTotalsBoundTheirWindowsFromAbove) {
   }
 }
 
-// Whether a search tries pruning decides only speed: costs without structure
-// (uniform, small integers with many ties, signed zeros) give the plain
-// search's results with pruning tried all the same (a finite outside bound,
-// here one that stops nothing by itself), on every path.
-TEST_F(SearchPruning, UnstructuredCostsGiveThePlainResultsWithPruningTried) {
-  std::mt19937_64 rng(8080);
-  const Flavour flavours[] = {Flavour::kUniform, Flavour::kTies, Flavour::kSignedZeros};
-  SearchSettings tried;
-  tried.outsideBound = std::numeric_limits<double>::max();
-  for (Flavour flavour : flavours) {
-    for (const Shape& shape : {Shape{37, 53}, Shape{64, 48}, Shape{5, 9}}) {
-      SCOPED_TRACE(std::string(flavourName(flavour)) + " " + std::to_string(shape.M) + " x " +
-                   std::to_string(shape.N));
-      const std::vector<double> cost = makeCost(flavour, shape.M, shape.N, rng);
-      for (Isa path : availablePaths()) {
-        useIsa(path);
-        for (const std::pair<int, int>& parameters :
-             std::vector<std::pair<int, int>>{{shape.N, 1}, {8, 4}, {3, shape.N + 1}})
-          expectSearchShiftsLikePlain(cost, 0.05, shape.M, shape.N, parameters.first,
-                                      parameters.second, tried);
-      }
-    }
-  }
-}
-
 // The outside bound against the plain search, on every path: bounds below,
 // at (a tie: the best window must be finished exactly), just around and
 // above the best total, on costs where pruning is allowed (shaped, uniform,
 // integer ties) and where it is not (negative or NaN costs, a negative
 // penalty), with pruning allowed and not.
-TEST_F(SearchPruning, OutsideBoundKeepsEveryWantedResult) {
+TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
   std::mt19937_64 rng(1515);
   struct BoundCase {
     const char* name;
-    Flavour flavour;
+    CostKind kind;
     int M, N;
   };
   const BoundCase cases[] = {
-      {"shaped", Flavour::kShaped, 37, 53},     {"shaped wide", Flavour::kShaped, 12, 70},
-      {"uniform", Flavour::kUniform, 40, 40},   {"ties", Flavour::kTies, 24, 33},
-      {"negative", Flavour::kNegative, 20, 30}, {"special", Flavour::kSpecial, 20, 30},
-      {"small", Flavour::kUniform, 3, 5}};
+      {"shaped", CostKind::kShaped, 37, 53},     {"shaped wide", CostKind::kShaped, 12, 70},
+      {"uniform", CostKind::kUniform, 40, 40},   {"ties", CostKind::kTies, 24, 33},
+      {"negative", CostKind::kNegative, 20, 30}, {"special", CostKind::kSpecial, 20, 30},
+      {"small", CostKind::kUniform, 3, 5}};
   const double kMax = std::numeric_limits<double>::max();
   for (const BoundCase& c : cases) {
-    const std::vector<double> cost = makeCost(c.flavour, c.M, c.N, rng);
-    const double penalty = makePenalty(c.flavour, rng);
+    const Costs costs = makeCosts(c.kind, c.M, c.N, rng);
+    const std::vector<double>& cost = costs.cost;
+    const double penalty = costs.penalty;
     for (const std::pair<int, int>& parameters :
          std::vector<std::pair<int, int>>{{c.N, 1}, {3, 3}, {1, 0}, {0, 2}, {c.N / 3, 2}}) {
       const int seeds = parameters.first, span = parameters.second;
@@ -987,18 +867,15 @@ TEST_F(SearchPruning, OutsideBoundKeepsEveryWantedResult) {
                                -kInf,
                                kMax,
                                kNaN};
-      for (Isa path : availablePaths()) {
-        useIsa(path);
-        for (double bound : bounds) {
-          for (bool mayPrune : {true, false}) {
-            SCOPED_TRACE(std::string(isaName(path)) + " " + c.name + " seeds " +
-                         std::to_string(seeds) + " span " + std::to_string(span) + " bound " +
-                         std::to_string(bound) + (mayPrune ? "" : " no pruning"));
-            SearchSettings settings;
-            settings.outsideBound = bound;
-            settings.mayPrune = mayPrune;
-            expectSearchShiftsLikePlain(cost, penalty, c.M, c.N, seeds, span, settings);
-          }
+      for (double bound : bounds) {
+        for (bool mayPrune : {true, false}) {
+          SCOPED_TRACE(std::string(c.name) + " seeds " + std::to_string(seeds) + " span " +
+                       std::to_string(span) + " bound " + std::to_string(bound) +
+                       (mayPrune ? "" : " no pruning"));
+          SearchSettings settings;
+          settings.outsideBound = bound;
+          settings.mayPrune = mayPrune;
+          expectSearchShiftsLikePlain(cost, penalty, c.M, c.N, seeds, span, settings);
         }
       }
     }
@@ -1011,7 +888,8 @@ TEST_F(SearchPruning, OutsideBoundKeepsEveryWantedResult) {
 // though none of them is finished, each above the bound; with the cheapest
 // needed total as the bound, that window is finished exactly (a tie). mayPrune
 // false stops none.
-TEST_F(SearchPruning, OutsideBoundStopsTheWindowsAboveIt) {
+TEST_P(PruningPaths, OutsideBoundStopsTheWindowsAboveIt) {
+  const Isa path = GetParam();
   std::mt19937_64 rng(1616);
   const int M = 40, N = 48, best = 5;
   const std::vector<double> cost = shapedCost(M, N, best, 1.0, rng);
@@ -1027,31 +905,30 @@ TEST_F(SearchPruning, OutsideBoundStopsTheWindowsAboveIt) {
     if (needed[x]) leastNeeded = std::min(leastNeeded, exact[x]);
   const double bestTotal = exact[best];
   ASSERT_LT(bestTotal, leastNeeded);
-  for (Isa path : availablePaths()) {
-    SCOPED_TRACE(isaName(path));
-    const Totals unbounded = windowTotalsOf(path, cost, M, N, penalty, needed);
-    EXPECT_EQ(expectExactOrProvenCostlier(unbounded, exact, needed), unbounded.stopped);
-    EXPECT_EQ(windowTotalsOf(path, cost, M, N, penalty, needed, {false, bestTotal}).stopped, 0);
-    const Totals tie = windowTotalsOf(path, cost, M, N, penalty, needed, {true, leastNeeded});
-    EXPECT_EQ(expectExactOrProvenCostlier(tie, exact, needed), tie.stopped);
-    for (int x = 0; x < N; ++x) {
-      if (needed[x] && exact[x] == leastNeeded) {
-        EXPECT_EQ(bits(tie.totals[x]), bits(exact[x])) << x;
-      }
+  const Totals unbounded = windowTotalsOf(path, cost, M, N, penalty, needed);
+  EXPECT_EQ(expectExactOrProvenCostlier(unbounded, exact, needed), unbounded.stopped);
+  EXPECT_EQ(windowTotalsOf(path, cost, M, N, penalty, needed, {false, bestTotal}).stopped, 0);
+  const Totals tie = windowTotalsOf(path, cost, M, N, penalty, needed, {true, leastNeeded});
+  EXPECT_EQ(expectExactOrProvenCostlier(tie, exact, needed), tie.stopped);
+  for (int x = 0; x < N; ++x) {
+    if (needed[x] && exact[x] == leastNeeded) {
+      EXPECT_EQ(bits(tie.totals[x]), bits(exact[x])) << x;
     }
-    const Totals below = windowTotalsOf(path, cost, M, N, penalty, needed, {true, bestTotal});
-    EXPECT_GT(below.stopped, unbounded.stopped);
-    int inexact = 0;
-    for (int x = 0; x < N; ++x) {
-      if (!needed[x] || bits(below.totals[x]) == bits(exact[x])) continue;
-      ++inexact;
-      EXPECT_GT(below.totals[x], bestTotal) << x;
-      EXPECT_LE(below.totals[x], exact[x] * (1.0 + 0x1p-26)) << x;
-    }
-    EXPECT_LE(inexact, below.stopped);
-    EXPECT_GT(inexact, 0);
   }
+  const Totals below = windowTotalsOf(path, cost, M, N, penalty, needed, {true, bestTotal});
+  EXPECT_GT(below.stopped, unbounded.stopped);
+  int inexact = 0;
+  for (int x = 0; x < N; ++x) {
+    if (!needed[x] || bits(below.totals[x]) == bits(exact[x])) continue;
+    ++inexact;
+    EXPECT_GT(below.totals[x], bestTotal) << x;
+    EXPECT_LE(below.totals[x], exact[x] * (1.0 + 0x1p-26)) << x;
+  }
+  EXPECT_LE(inexact, below.stopped);
+  EXPECT_GT(inexact, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Isas, PruningPaths, ::testing::ValuesIn(kIsas), isaTestName);
 
 }  // namespace pruning
 

@@ -241,31 +241,19 @@ TEST(CyclicAlign, EvaluationOrder) {
     EXPECT_EQ(out.printed.find(noneAccepted), out.printed.rfind(noneAccepted)) << c.name;
     EXPECT_EQ(out.total, 4000.0 * c.N) << c.name;
     EXPECT_EQ(out.match, Ints(2, 4 * c.N)) << c.name;
+    // No success flag: true also when nothing is accepted.
+    EXPECT_TRUE(out.traced) << c.name;
   }
 }
 
-// Unlike warpAlign's, the search's result is no success flag: it is true in
-// every case, also when no shift is accepted or the accepted one was not
-// traced.
-TEST(CyclicAlign, ResultIsTrueInEveryCase) {
-  struct ResultCase {
-    const char* name;
-    std::vector<double> cost;
-    int M, N, seedCount, searchSpan;
-  };
-  const int wide = 25001;  // the bound 4000 * N lies above the abort total
-  const ResultCase cases[] = {
-      {"accepted", {0, 1, 2, 3}, 1, 4, 2, 2},
-      {"noneBelowTheBound", shiftNamingCost(4), 2, 4, 4, 1},
-      {"noSeeds", {0, 1, 2, 3}, 1, 4, 0, 3},
-      // Totals about 1.00001e8: at the abort total, below the bound.
-      {"acceptedButNotTraced", std::vector<double>(wide, 3999.9), 1, wide, 1, 0},
-  };
-  for (const ResultCase& c : cases) {
-    const Outcome out = search(c.cost, 0.0, c.M, c.N, c.seedCount, c.searchSpan);
-    EXPECT_TRUE(out.traced) << c.name;
-  }
-  const Outcome untraced = search(cases[3].cost, 0.0, 1, wide, 1, 0);
+// A window accepted past the abort total (N > 25000 puts the search bound
+// above it) is not traced: every row keeps the marker, and its message
+// comes first.
+TEST(CyclicAlign, AcceptedButNotTracedKeepsTheMarker) {
+  const int wide = 25001;
+  // Totals about 1.00001e8: at the abort total, below the bound.
+  const Outcome untraced = search(std::vector<double>(wide, 3999.9), 0.0, 1, wide, 1, 0);
+  EXPECT_TRUE(untraced.traced);
   EXPECT_LT(untraced.total, 4000.0 * wide);
   EXPECT_EQ(untraced.match, Ints(1, 4 * wide));
   EXPECT_EQ(untraced.printed.rfind("Terminate without computing C,  T=1000", 0), 0u)
@@ -311,6 +299,7 @@ TEST(CyclicAlign, Acceptance) {
     EXPECT_EQ(out.match, c.match) << c.name;
     EXPECT_EQ(out.total, c.total) << c.name;
     EXPECT_EQ(out.printed, c.printed) << c.name;
+    EXPECT_TRUE(out.traced) << c.name;
   }
 }
 
