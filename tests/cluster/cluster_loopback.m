@@ -31,6 +31,7 @@ end
 
 pkg load parallel
 warning ('off', 'ringmatchall:mixedPointCounts');
+warning ('off', 'ringnearest:mixedPointCounts');
 shapes = library (7);
 [T, info] = ringmatchall (shapes, 'Workers', 1);
 [Tm, infom] = ringmatchall (shapes, 'Workers', 1, 'Mirror', true, 'Cost', 'tentdiff');
@@ -77,6 +78,14 @@ unwind_protect
   % Queries against a library: the queries-by-library table.
   Tq = ringmatchall (shapes(5:7), shapes(1:6), 'Cluster', connections);
   assert (isequal (Tq, T(5:7, 1:6)), 'queries against a library: the tables differ');
+  % ringnearest's queries run on the same runner.
+  if exist ('ringnearest', 'file')
+    [idx, totals, infon] = ringnearest (shapes, shapes, 3, 'Workers', 1);
+    [idxc, totalsc, infonc] = ringnearest (shapes, shapes, 3, 'Cluster', connections);
+    assert (isequal (idxc, idx) && isequal (totalsc, totals) ...
+            && isequaln (infonc.start, infon.start) && strcmp (infonc.engine, 'netcellfun'), ...
+            'ringnearest on the server differs');
+  end
   assert (leftovers (connections(2)) == 0, 'the run left files or path entries on the server');
   % Workers and Cluster exclude each other.
   try
