@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "align/cyclic_align.h"
+#include "align/messages.h"
 #include "align/warp_align.h"
 #include "core/column_matrix.h"
 #include "distance/column_distance.h"
@@ -33,45 +34,44 @@ double reportedCap(bool direct, std::int32_t N) {
   return direct ? kInfinity : static_cast<double>(static_cast<std::int64_t>(kBoundPerColumn) * N);
 }
 
-// The part of |h - g| (or |h - g| / weight) that every g in [low, high]
-// costs at least, rounded as the distance kernels round their terms, so that
-// it never exceeds the kernel's term for any such g.
-inline double envelopeTerm(double h, double low, double high) {
-  if (h < low) return low - h;
-  if (h > high) return h - high;
-  return 0.0;
+// The coarse descriptors: the sums of groups of level.groupRows consecutive
+// descriptor rows, left to right (for tentdiff each divided by the group's
+// largest tent weight). Merging bins can only lower an L1 distance, so their
+// cost matrix bounds the full one from below once its roundings are allowed
+// for (docs/design/nearest_bounds.md). Two levels: groups of 5 rows for the
+// first bound of every candidate, groups of 2 for the alignment of those
+// that pass it.
+constexpr std::int32_t kFirstGroupRows = 5;
+constexpr std::int32_t kSecondGroupRows = 2;
+
+std::int32_t groupCount(std::int32_t rows, std::int32_t groupRows) {
+  return (rows + groupRows - 1) / groupRows;
 }
 
-// Sums, left to right over the descriptor rows as the kernels sum, the
-// envelope terms of each of the count columns at columns: out[i] is at most
-// the kernel's distance of column i to any column inside the envelope.
-void envelopeSums(const double* columns, std::int32_t count, std::int32_t rows, const double* low,
-                  const double* high, const double* weights, double* out) {
+// Writes the coarse columns of count columns; returns the largest sum of
+// |values| of a column (computed left to right).
+double coarsen(const double* columns, std::int32_t count, std::int32_t rows,
+               const CoarseLevel& level, double* out) {
+  const std::int32_t groupRows = level.groupRows;
+  const std::int32_t groups = groupCount(rows, groupRows);
+  const double* weights = level.groupWeights.empty() ? nullptr : level.groupWeights.data();
+  double largest = 0.0;
   for (std::int32_t i = 0; i < count; ++i) {
     const double* h = columns + static_cast<std::ptrdiff_t>(i) * rows;
-    double sum = 0.0;
-    if (weights == nullptr) {
-      for (std::int32_t k = 0; k < rows; ++k) sum = sum + envelopeTerm(h[k], low[k], high[k]);
-    } else {
-      for (std::int32_t k = 0; k < rows; ++k) {
-        sum = sum + envelopeTerm(h[k], low[k], high[k]) / weights[k];
+    double* coarse = out + static_cast<std::ptrdiff_t>(i) * groups;
+    double magnitude = 0.0;
+    for (std::int32_t g = 0; g < groups; ++g) {
+      const std::int32_t end = std::min(rows, (g + 1) * groupRows);
+      double sum = 0.0;
+      for (std::int32_t k = g * groupRows; k < end; ++k) {
+        sum = sum + h[k];
+        magnitude = magnitude + std::fabs(h[k]);
       }
+      coarse[g] = weights != nullptr ? sum / weights[g] : sum;
     }
-    out[i] = sum;
+    largest = std::max(largest, magnitude);
   }
-}
-
-void columnEnvelope(const double* columns, std::int32_t count, std::int32_t rows, double* low,
-                    double* high) {
-  std::copy(columns, columns + rows, low);
-  std::copy(columns, columns + rows, high);
-  for (std::int32_t i = 1; i < count; ++i) {
-    const double* h = columns + static_cast<std::ptrdiff_t>(i) * rows;
-    for (std::int32_t k = 0; k < rows; ++k) {
-      low[k] = std::min(low[k], h[k]);
-      high[k] = std::max(high[k], h[k]);
-    }
-  }
+  return largest;
 }
 
 struct PairShape {
@@ -100,23 +100,83 @@ const double* candidateColumns(const RowWorkspace& work, const DescriptorSet& li
   return library.data + column * static_cast<std::size_t>(library.rows);
 }
 
-// The first bound of candidate c of shape j: the larger of the envelope
-// bounds of the cost matrix's rows and of its columns, capped as reported.
-double envelopeBound(RowWorkspace& work, const double* query, std::int32_t M,
-                     const DescriptorSet& library, const PairShape& shape, std::int32_t j,
-                     std::int32_t c) {
-  const std::int32_t rows = library.rows;
-  const double* weights = work.weights.empty() ? nullptr : work.weights.data();
+// The rows' (or columns') least entries of a coarse cost matrix, each made
+// at most the least entry of the full cost matrix's row: shrunk by factor
+// and lowered by slack (never below 0).
+void lowerLeast(double* least, std::int32_t count, double factor, double slack) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double shrunk = least[i] >= 0x1p-1000 ? least[i] * factor - slack : 0.0;
+    least[i] = shrunk > 0.0 ? shrunk : 0.0;
+  }
+}
+
+// The first bound of candidate c of shape j, from the coarse cost matrix:
+// the larger of its rows' and its columns' bounds, capped as reported.
+double coarseCostBound(RowWorkspace& work, const CoarseLevel& level, std::int32_t M,
+                       const DescriptorSet& library, const PairShape& shape, std::int32_t j,
+                       std::int32_t c) {
+  const std::int32_t N = shape.N;
+  const std::int32_t groups = groupCount(library.rows, level.groupRows);
+  const std::size_t column =
+      work.firstColumn[j] + static_cast<std::size_t>(c) * static_cast<std::size_t>(N);
   const std::size_t candidate = static_cast<std::size_t>(j) * library.candidates + c;
-  const double* low = work.low.data() + candidate * rows;
-  const double* high = work.high.data() + candidate * rows;
-  double* terms = work.rowLowest.data();
-  envelopeSums(query, M, rows, low, high, weights, terms);
-  const double byRows = pathSumBound(terms, M, M, shape.N);
-  envelopeSums(candidateColumns(work, library, j, c), shape.N, rows, work.queryLow.data(),
-               work.queryHigh.data(), weights, terms);
-  const double byColumns = pathSumBound(terms, shape.N, M, shape.N);
-  return std::min(std::max(byRows, byColumns), reportedCap(shape.direct, shape.N));
+  double* cost = work.coarseCost.data();
+  absDiffMatrix(ColumnMatrix{level.query.data(), groups, M},
+                ColumnMatrix{level.library.data() + column * groups, groups, N}, cost);
+  double* rowLeast = work.rowLowest.data();
+  double* columnLeast = rowLeast + M;
+  std::fill(rowLeast, rowLeast + M, kInfinity);
+  for (std::int32_t jj = 0; jj < N; ++jj) {
+    const double* entries = cost + static_cast<std::ptrdiff_t>(jj) * M;
+    double least = kInfinity;
+    for (std::int32_t i = 0; i < M; ++i) {
+      least = std::min(least, entries[i]);
+      rowLeast[i] = std::min(rowLeast[i], entries[i]);
+    }
+    columnLeast[jj] = least;
+  }
+  // f = 1 - 8 (groups + rows) 2^-53, exact; the slack covers the coarse
+  // sums' roundings: 2 (groupRows + 4) 2^-53 times the columns' largest
+  // sums of |values|, plus 2^-1000 for anything in the subnormal range.
+  const double factor =
+      1.0 - (static_cast<double>(groups) + static_cast<double>(library.rows)) * 0x1p-50;
+  const double slack = 2.0 * (level.groupRows + 4) * 0x1p-53 *
+                           (work.queryMagnitude + work.libraryMagnitude[candidate]) +
+                       0x1p-1000;
+  work.coarseFactor = factor;
+  work.coarseSlack = slack;
+  lowerLeast(rowLeast, M, factor, slack);
+  lowerLeast(columnLeast, N, factor, slack);
+  const double byRows = pathSumBound(rowLeast, M, M, N);
+  const double byColumns = pathSumBound(columnLeast, N, M, N);
+  return std::min(std::max(byRows, byColumns), reportedCap(shape.direct, N));
+}
+
+// Whether the alignment of the coarse cost matrix that coarseCostBound
+// left in the work space, each entry first lowered as the bound lowers the
+// least ones (so that it is at most the full matrix's entry), reports a
+// total above limit: then so does the full matrix's, the alignment being
+// monotonic in every cost (docs/design/nearest_bounds.md). Prints nothing.
+bool coarseAlignmentExceeds(RowWorkspace& work, std::int32_t M, const PairShape& shape,
+                            double penalty, double limit) {
+  const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(shape.N);
+  double* cost = work.coarseCost.data();
+  lowerLeast(cost, static_cast<std::int32_t>(cells), work.coarseFactor, work.coarseSlack);
+  const AlignWorkspace workspace{work.acc.data(), work.links.data()};
+  double total = 0.0;
+  setAlignPrinter(nullptr);
+  bool exceeds = false;
+  if (shape.direct) {
+    warpAlign(workspace, work.match.data(), &total, cost, penalty, M, shape.N);
+    exceeds = total > limit;
+  } else {
+    SearchSettings search;
+    search.outsideBound = limit;
+    exceeds = !searchShifts(workspace, work.match.data(), &total, cost, penalty, M, shape.N,
+                            shape.seedCount, shape.searchSpan, search);
+  }
+  setAlignPrinter(work.printer);
+  return exceeds;
 }
 
 // The bound of a cost matrix: the larger of the sums of its rows' and its
@@ -163,11 +223,24 @@ bool matchPair(RowWorkspace& work, const double* query, std::int32_t M,
       if (std::isnan(best)) break;
       limit = std::min(best, bound);
     }
-    if (work.boundsAllowed && limit < kInfinity) {
+    // The cheap bounds first: the coarse cost matrix's least entries, then
+    // its alignment; the outside bound itself is never above limit.
+    if (work.rowBounds && limit < kInfinity && !std::isnan(limit)) {
       const double first = candidateBounds != nullptr
                                ? candidateBounds[c]
-                               : envelopeBound(work, query, M, library, shape, j, c);
-      if (first > limit) continue;
+                               : coarseCostBound(work, work.first, M, library, shape, j, c);
+      if (first > limit) {
+        ++work.counts.coarseBound;
+        continue;
+      }
+      if (coarseCostBound(work, work.second, M, library, shape, j, c) > limit) {
+        ++work.counts.coarseBound;
+        continue;
+      }
+      if (coarseAlignmentExceeds(work, M, shape, settings.penalty, limit)) {
+        ++work.counts.coarseAlignment;
+        continue;
+      }
     }
     const ColumnMatrix candidate{candidateColumns(work, library, j, c), library.rows, N};
     if (settings.cost == PairCost::kTentDiff) {
@@ -175,7 +248,7 @@ bool matchPair(RowWorkspace& work, const double* query, std::int32_t M,
     } else {
       absDiffMatrix(queryMatrix, candidate, cost);
     }
-    if (work.boundsAllowed && limit < kInfinity && costMatrixBound(work, cost, M, shape) > limit) {
+    if (work.rowBounds && limit < kInfinity && costMatrixBound(work, cost, M, shape) > limit) {
       ++work.counts.costBound;
       continue;
     }
@@ -266,44 +339,78 @@ void prepareRows(RowWorkspace& work, const DescriptorSet& library, std::int32_t 
   work.links.assign(cells, 0);
   work.match.assign(static_cast<std::size_t>(maxQueryPoints), 0);
   work.rowLowest.assign(2 * static_cast<std::size_t>(std::max(maxQueryPoints, maxPoints)), 0.0);
-  work.weights.clear();
-  if (settings.cost == PairCost::kTentDiff) {
-    for (std::int32_t k = 0; k < rows; ++k) {
-      work.weights.push_back(static_cast<double>(std::min(k + 1, rows - k)));
-    }
-  }
   bool finite = allQueriesFinite;
   const std::size_t values = column * static_cast<std::size_t>(rows);
   for (std::size_t v = 0; v < values && finite; ++v) finite = std::isfinite(library.data[v]);
   // The bounds need costs >= 0 (finite descriptors give them) and a
   // penalty >= 0; rows == 0 gives zero costs, which no bound helps.
   work.boundsAllowed = finite && settings.penalty >= 0.0 && rows > 0;
-  work.low.clear();
-  work.high.clear();
-  if (work.boundsAllowed) {
-    const std::size_t candidates = static_cast<std::size_t>(library.shapes) * library.candidates;
-    work.low.assign(candidates * rows, 0.0);
-    work.high.assign(candidates * rows, 0.0);
-    for (std::int32_t j = 0; j < library.shapes; ++j) {
-      for (std::int32_t c = 0; c < library.candidates; ++c) {
-        const std::size_t candidate = static_cast<std::size_t>(j) * library.candidates + c;
-        columnEnvelope(candidateColumns(work, library, j, c), library.counts[j], rows,
-                       work.low.data() + candidate * rows, work.high.data() + candidate * rows);
+  work.libraryMagnitude.clear();
+  CoarseLevel* levels[] = {&work.first, &work.second};
+  const std::int32_t groupRows[] = {kFirstGroupRows, kSecondGroupRows};
+  for (int l = 0; l < 2; ++l) {
+    CoarseLevel& level = *levels[l];
+    level.groupRows = groupRows[l];
+    const std::int32_t groups = groupCount(rows, level.groupRows);
+    level.groupWeights.clear();
+    if (settings.cost == PairCost::kTentDiff) {
+      for (std::int32_t g = 0; g < groups; ++g) {
+        // The tent weight min(k + 1, rows - k) is largest at the group's
+        // row nearest the middle.
+        double largest = 0.0;
+        for (std::int32_t k = g * level.groupRows; k < std::min(rows, (g + 1) * level.groupRows);
+             ++k) {
+          largest = std::max(largest, static_cast<double>(std::min(k + 1, rows - k)));
+        }
+        level.groupWeights.push_back(largest);
       }
     }
-    work.queryLow.assign(static_cast<std::size_t>(rows), 0.0);
-    work.queryHigh.assign(static_cast<std::size_t>(rows), 0.0);
-    work.candidateBound.assign(candidates, 0.0);
+    level.library.clear();
+    if (!work.boundsAllowed) continue;
+    const std::size_t candidates = static_cast<std::size_t>(library.shapes) * library.candidates;
+    level.library.assign(column * static_cast<std::size_t>(groups), 0.0);
+    work.libraryMagnitude.assign(candidates, 0.0);
+    double largest = 0.0;
+    for (std::int32_t j = 0; j < library.shapes; ++j) {
+      for (std::int32_t c = 0; c < library.candidates; ++c) {
+        const std::size_t first =
+            work.firstColumn[j] + static_cast<std::size_t>(c) * library.counts[j];
+        const double magnitude = coarsen(candidateColumns(work, library, j, c), library.counts[j],
+                                         rows, level, level.library.data() + first * groups);
+        work.libraryMagnitude[static_cast<std::size_t>(j) * library.candidates + c] = magnitude;
+        largest = std::max(largest, magnitude);
+      }
+    }
+    // Sums this large could overflow in the coarse matrix: no bounds then.
+    if (!(largest <= 1e300)) work.boundsAllowed = false;
+    level.query.assign(static_cast<std::size_t>(maxQueryPoints) * groups, 0.0);
+  }
+  if (work.boundsAllowed) {
+    work.coarseCost.assign(cells, 0.0);
+    work.candidateBound.assign(static_cast<std::size_t>(library.shapes) * library.candidates, 0.0);
   }
   work.firstBound.assign(static_cast<std::size_t>(library.shapes), 0.0);
   work.order.assign(static_cast<std::size_t>(library.shapes), 0);
 }
 
+namespace {
+
+// The query's coarse descriptors and the largest sum of |values| of its
+// columns; no bounds when that is too large.
+void prepareQuery(RowWorkspace& work, const double* query, std::int32_t M,
+                  const DescriptorSet& library) {
+  work.rowBounds = work.boundsAllowed;
+  if (!work.boundsAllowed) return;
+  work.queryMagnitude = coarsen(query, M, library.rows, work.first, work.first.query.data());
+  coarsen(query, M, library.rows, work.second, work.second.query.data());
+  if (!(work.queryMagnitude <= 1e300)) work.rowBounds = false;
+}
+
+}  // namespace
+
 void matchRow(RowWorkspace& work, const double* query, std::int32_t M, const DescriptorSet& library,
               const MatchSettings& settings, PairResult* results) {
-  if (work.boundsAllowed) {
-    columnEnvelope(query, M, library.rows, work.queryLow.data(), work.queryHigh.data());
-  }
+  prepareQuery(work, query, M, library);
   for (std::int32_t j = 0; j < library.shapes; ++j) {
     matchPair(work, query, M, library, settings, j, kInfinity, nullptr, &results[j]);
   }
@@ -315,22 +422,23 @@ void nearestRow(RowWorkspace& work, const double* query, std::int32_t M,
   const std::int32_t K = library.shapes;
   const std::int32_t C = library.candidates;
   work.counts = {};
-  // Each pair's first bound, the least of its candidates'; the pairs are
-  // tried in increasing order of it, so that the k-th total falls fast and
-  // the rest can stop at the first pair whose bound is above it.
-  // Without bounds (a negative penalty, a descriptor not finite) nothing is
-  // ruled out.
+  // The pairs are tried in increasing order of their first bound (the
+  // least over their candidates of the coarse matrix's bound), ties in
+  // library order, so that the k-th total falls fast; once the k-th total is
+  // below a pair's first bound, it is below every later one's too. Without
+  // bounds the library order stays. The order decides only how much is
+  // skipped, never what is returned.
+  prepareQuery(work, query, M, library);
   for (std::int32_t j = 0; j < K; ++j) {
     work.order[j] = j;
     work.firstBound[j] = -kInfinity;
   }
-  if (work.boundsAllowed) {
-    columnEnvelope(query, M, library.rows, work.queryLow.data(), work.queryHigh.data());
+  if (work.rowBounds) {
     for (std::int32_t j = 0; j < K; ++j) {
       const PairShape shape = pairShape(library, settings, j);
       double least = kInfinity;
       for (std::int32_t c = 0; c < C; ++c) {
-        const double bound = envelopeBound(work, query, M, library, shape, j, c);
+        const double bound = coarseCostBound(work, work.first, M, library, shape, j, c);
         work.candidateBound[static_cast<std::size_t>(j) * C + c] = bound;
         least = std::min(least, bound);
       }
@@ -350,25 +458,18 @@ void nearestRow(RowWorkspace& work, const double* query, std::int32_t M,
     if (static_cast<std::int32_t>(best.size()) == k) {
       const Neighbour& last = best.front();
       const double kth = last.result.total;
-      if (!std::isnan(kth)) {
-        const double first = work.firstBound[j];
-        if (first > kth) {
-          // The order is by increasing first bound: no later pair can enter.
-          work.counts.firstBound += K - position;
-          break;
-        }
-        // A total equal to the k-th enters only ahead of it in library order.
-        bound = j < last.index ? kth : std::nextafter(kth, -kInfinity);
-        if (first > bound) {
-          ++work.counts.firstBound;
-          continue;
-        }
+      if (work.firstBound[j] > kth) {
+        // The order is by increasing first bound: no later pair can enter.
+        work.counts.coarseBound += K - position;
+        break;
       }
+      // A total equal to the k-th enters only ahead of it in library order.
+      if (!std::isnan(kth)) bound = j < last.index ? kth : std::nextafter(kth, -kInfinity);
     }
     Neighbour candidate;
     candidate.index = j;
     const double* candidateBounds =
-        work.boundsAllowed ? work.candidateBound.data() + static_cast<std::size_t>(j) * C : nullptr;
+        work.rowBounds ? work.candidateBound.data() + static_cast<std::size_t>(j) * C : nullptr;
     if (!matchPair(work, query, M, library, settings, j, bound, candidateBounds,
                    &candidate.result)) {
       continue;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "align/messages.h"
+
 namespace ringmatch {
 
 enum class PairCost { kAbsDiff, kTentDiff };
@@ -46,6 +48,14 @@ struct PairResult {
   bool mirrored;
 };
 
+// The descriptors with groups of groupRows rows merged (summed), of the
+// library and of the current query.
+struct CoarseLevel {
+  std::int32_t groupRows = 1;
+  std::vector<double> library, query;
+  std::vector<double> groupWeights;  // tentdiff: each group's largest tent weight
+};
+
 // Work space for matching rows, sized for the largest query and shape of one
 // call, and the facts about the library that every row shares.
 struct RowWorkspace {
@@ -54,23 +64,29 @@ struct RowWorkspace {
   std::vector<std::int32_t> links;
   std::vector<std::int32_t> match;
   std::vector<std::size_t> firstColumn;  // of each library shape's first candidate
-  // Per library candidate, the least and greatest value of every descriptor
-  // row over its columns: the envelope that bounds a cost matrix's rows.
-  std::vector<double> low, high;
-  bool boundsAllowed = false;  // every descriptor finite and the penalty >= 0
-  // For the k nearest: the pairs' first bounds and the order they are tried in.
+  // Two levels of coarse descriptors, the largest sum of |values| of a
+  // column of each library candidate and of the query, and a coarse cost
+  // matrix.
+  CoarseLevel first, second;
+  std::vector<double> coarseCost, libraryMagnitude;
+  double queryMagnitude = 0.0;
+  bool boundsAllowed = false;                    // every descriptor finite, the penalty >= 0
+  bool rowBounds = false;                        // and the current query's sums not too large
+  double coarseFactor = 1.0, coarseSlack = 0.0;  // of the last coarse matrix
+  // Where the alignment's messages go (the coarse alignments print none).
+  AlignPrinter printer = nullptr;
+  // For the k nearest: each pair's guess, the order the pairs are tried in,
+  // and the mean descriptors that the guess compares.
   std::vector<double> firstBound;
   std::vector<std::int32_t> order;
-  std::vector<double> queryLow, queryHigh;
-  std::vector<double> candidateBound;  // per library candidate, for the current query
+  std::vector<double> candidateBound;  // each candidate's first bound, for the query
   std::vector<double> rowLowest;       // a row's or a column's bound terms
-  std::vector<double> weights;         // tentdiff's tent weight per descriptor row
-  // What the last nearestRow call did, for the benchmark's report: pairs that
-  // their first bound ruled out (also by the sorted order's stop), candidates
-  // ruled out by the cost matrix's bound, searches run and searches that the
-  // outside bound stopped.
+  // What the last nearestRow call did, for the benchmark's report:
+  // candidates ruled out by the coarse matrix's bound, by its alignment, by
+  // the cost matrix's bound; searches run, and searches that the outside
+  // bound stopped.
   struct {
-    std::int64_t firstBound, costBound, searches, searchesStopped;
+    std::int64_t coarseBound, coarseAlignment, costBound, searches, searchesStopped;
   } counts{};
 };
 

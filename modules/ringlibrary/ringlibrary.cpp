@@ -1,5 +1,5 @@
 // [T, start, reversed, mirrored] = ringlibrary(HQ, queryCounts, HL, libraryCounts, settings)
-// [idx, totals, start, reversed, mirrored] = ringlibrary(..., settings, k)
+// [idx, totals, start, reversed, mirrored, counts] = ringlibrary(..., settings, k)
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +103,7 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
   // The alignment's messages go to the host's command window.
   setAlignPrinter(mexPrintf);
   const bool nearest = nrhs > kInK;
-  requireArgumentCounts(nlhs, nearest ? 5 : 4, nrhs, 5, kUsage);
+  requireArgumentCounts(nlhs, nearest ? 6 : 4, nrhs, 5, kUsage);
   const ColumnMatrix queries = readDoubleMatrix(prhs[kInQueries], "HQ", "invalidDescriptors");
   const ColumnMatrix library = readDoubleMatrix(prhs[kInLibrary], "HL", "invalidDescriptors");
   if (queries.rows != library.rows) {
@@ -137,14 +137,16 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     return CallError("outOfMemory", "out of memory: the %zux%zu results need about %.0f MB.", Q,
                      columns, megabytes);
   };
-  OwnedOutput indexOut, totalOut, startOut, reversedOut, mirroredOut;
+  OwnedOutput indexOut, totalOut, startOut, reversedOut, mirroredOut, countsOut;
   ringmatch::RowWorkspace work;
+  work.printer = mexPrintf;
   std::int32_t maxQueryPoints = 1;
   for (const std::int32_t M : queryCounts) maxQueryPoints = std::max(maxQueryPoints, M);
   const ringmatch::DescriptorSet shapes{library.data, library.rows, libraryCounts.data(),
                                         static_cast<std::int32_t>(K), candidates};
   try {
     if (nearest) indexOut.reset(createOutputMatrix(Q, columns));
+    if (nearest && nlhs > 5) countsOut.reset(createOutputMatrix(1, 5));
     totalOut.reset(createOutputMatrix(Q, columns));
     startOut.reset(createOutputMatrix(Q, columns));
     reversedOut.reset(createLogicalOutput(Q, columns));
@@ -166,12 +168,18 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
   mxLogical* mirrored = static_cast<mxLogical*>(mxGetData(mirroredOut.get()));
   std::vector<ringmatch::PairResult> row(K);
   std::vector<std::int32_t> index(K);
+  double counts[5] = {0, 0, 0, 0, 0};
   const double* query = queries.data;
   for (std::size_t q = 0; q < Q && K > 0; ++q) {
     const std::int32_t M = queryCounts[q];
     if (nearest) {
       ringmatch::nearestRow(work, query, M, shapes, settings, static_cast<std::int32_t>(k),
                             index.data(), row.data());
+      counts[0] += static_cast<double>(work.counts.coarseBound);
+      counts[1] += static_cast<double>(work.counts.coarseAlignment);
+      counts[2] += static_cast<double>(work.counts.costBound);
+      counts[3] += static_cast<double>(work.counts.searches);
+      counts[4] += static_cast<double>(work.counts.searchesStopped);
     } else {
       ringmatch::matchRow(work, query, M, shapes, settings, row.data());
     }
@@ -187,7 +195,9 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
   }
 
   // The host always provides slot 0 (for ans); later ones only when requested.
-  OwnedOutput* outputs[] = {&indexOut, &totalOut, &startOut, &reversedOut, &mirroredOut};
+  if (countsOut) std::copy(counts, counts + 5, mxGetPr(countsOut.get()));
+  OwnedOutput* outputs[] = {&indexOut,    &totalOut,    &startOut,
+                            &reversedOut, &mirroredOut, &countsOut};
   int slot = 0;
   for (OwnedOutput* output : outputs) {
     if (!*output) continue;

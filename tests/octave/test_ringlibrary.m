@@ -37,6 +37,18 @@ function check_table (shapes, options, label)
               T(i, j), info.start(i, j), info.reversed(i, j), total, pair.start, pair.reversed);
     end
   end
+  % The nearest shapes: the sorted rows, for k from 1 to beyond the library;
+  % every query is in the library, so its own pair (0) comes first.
+  [sorted, order] = sort (T, 2);
+  for k = unique ([1 3 K - 1 K K + 5])
+    [idx, totals, near] = ringnearest (shapes, shapes, k, options{:}, 'Workers', 1, ...
+                                       'Progress', false);
+    kk = min (k, K);
+    at = sub2ind ([K K], repmat ((1:K)', 1, kk), idx);
+    assert (isequal (idx, order(:, 1:kk)) && isequal (totals, sorted(:, 1:kk)) ...
+            && isequaln (near.start, info.start(at)) && isequal (near.reversed, info.reversed(at)) ...
+            && isequal (near.mirrored, info.mirrored(at)), '%s: the %d nearest differ', label, k);
+  end
 end
 
 % The library mixes point counts on purpose.
@@ -80,4 +92,9 @@ assert (isequal (T2, T([3 1], :)) && isequaln (info2.start, info.start([3 1], :)
 [T3, info3] = ringmatchall ({}, shapes, 'Workers', 1);
 assert (isequal (size (T3), [0 numel(shapes)]) && isequal (size (info3.start), size (T3)));
 assert (isequal (size (ringmatchall (shapes, {}, 'Workers', 1)), [numel(shapes) 0]));
+% Queries that are not in the library, against a library with ties.
+[T4, info4] = ringmatchall (shapes(1:3), shapes(3:end), 'Workers', 1);
+[sorted, order] = sort (T4, 2);
+[idx, totals] = ringnearest (shapes(1:3), shapes(3:end), 4, 'Workers', 1);
+assert (isequal (idx, order(:, 1:4)) && isequal (totals, sorted(:, 1:4)));
 disp ('test_ringlibrary: all passed');

@@ -1,0 +1,186 @@
+function [idx, totals, info] = ringnearest(queries, library, k, varargin)
+%RINGNEAREST  The k nearest shapes of a library, exactly, for each query.
+%   [idx, totals, info] = RINGNEAREST(queries, library, k)
+%   [idx, totals, info] = RINGNEAREST(queries, library, k, 'Name', value, ...)
+%
+%   For each query contour, the k library contours with the smallest
+%   RINGMATCH totals, in increasing order of total, ties in library order:
+%   exactly the first k columns of sorting each row of
+%   RINGMATCHALL(queries, library), as
+%     [sorted, order] = sort(T, 2); order(:, 1:k)
+%   gives them, bit for bit. It aligns far fewer pairs than the table:
+%   each query's library shapes are tried in the order of a lower bound of
+%   their totals, and a pair is given up as soon as a bound (of the
+%   descriptors' ranges, of the cost matrix's least costs, or the shift
+%   search's own) shows that it cannot come before the k-th nearest found
+%   so far (docs/design/nearest_bounds.md). Every contour is described
+%   once; the queries run in parallel as RINGMATCHALL's rows do.
+%
+%   Inputs:
+%     queries  cell array of Q closed contours (2-by-n real matrices of
+%              n >= 3 points, as RINGMATCH takes them).
+%     library  cell array of K closed contours.
+%     k        how many nearest shapes: a whole number >= 1, or Inf. A k
+%              above K gives all K, sorted (k is clamped to K).
+%
+%   Options (names in any case): RINGMATCH's options ('Penalty',
+%   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'Mirror',
+%   'RadialBins', 'AngleBins', 'RadialRange', 'Distance'), the same for
+%   the queries and the library, and RINGMATCHALL's 'Workers', 'Progress',
+%   'Cluster' and 'ClusterFiles' (see there; the progress counts queries).
+%
+%   Outputs (min(k, K) columns, one row per query):
+%     idx     Q-by-min(k, K): the library indices of the nearest shapes,
+%             nearest first.
+%     totals  Q-by-min(k, K): their RINGMATCH totals, increasing along each
+%             row (a NaN total, which these descriptors do not give, would
+%             come last).
+%     info    struct with the fields
+%               start     Q-by-min(k, K): the point of the library shape
+%                         matched with the query's first point (NaN when
+%                         unmatched);
+%               reversed  Q-by-min(k, K) logical: the library shape (or
+%                         its mirror image) won traversed the other way;
+%               mirrored  Q-by-min(k, K) logical: its mirror image won
+%                         (only with Mirror);
+%               workers   the number of workers used;
+%               engine    'parfor', 'parcellfun', 'netcellfun' or
+%                         'serial'.
+%             The totals of both directions of a pair come from RINGMATCH.
+%
+%   Memory: the outputs hold Q*min(k, K) entries of 26 bytes (idx, totals
+%   and start in doubles, two logicals), never the Q-by-K table; a result
+%   that does not fit in the free memory is refused before anything runs
+%   (ringnearest:outOfMemory). The descriptors take 480 bytes per point
+%   and candidate of every contour (default bins), and each worker holds
+%   the library's. Time: on the realistic contours of
+%   bench/library_timing.m, with k = 40 of 1000, a fraction of the full
+%   table's (docs/performance.md). Nothing is returned before the last
+%   query is done.
+%
+%   Errors (identifier: raised when):
+%     ringnearest:invalidShapes   queries or library is not a cell array.
+%     ringnearest:invalidContour  a contour is not a 2-by-n real matrix,
+%                                 holds NaN or Inf, or all its points
+%                                 coincide.
+%     ringnearest:tooFewPoints    a contour has fewer than 3 points.
+%     ringnearest:invalidK        k is not a whole number >= 1 or Inf.
+%     ringnearest:invalidOption   an unknown option name, a name without a
+%                                 value, or a value out of its range.
+%     ringnearest:outOfMemory     the outputs do not fit in the memory.
+%     ringnearest:clusterSetup    a server of 'Cluster' cannot run the rows.
+%   Warnings (identifier: given when):
+%     ringnearest:noParallelEngine  more than one worker asked for where
+%                                   no engine is installed.
+%     ringnearest:mixedPointCounts  the contours do not all have the same
+%                                   number of points.
+%
+%   Example:
+%     t = 2*pi*(0:49)/50;
+%     circle = [cos(t); sin(t)];
+%     star = (1 + 0.4*[cos(5*t); cos(5*t)]) .* circle;
+%     library = {circle, star, 2*star(:, [11:50 1:10]), 3*circle};
+%     [idx, totals] = ringnearest({1.5*star}, library, 2, 'Workers', 1)
+%     % idx = [2 3]: the two stars, nearest first
+%
+%   See also RINGMATCHALL, RINGMATCH, RINGLIBRARY, CONTOURHIST.
+
+[isRow, job] = rowCall(queries);
+if isRow
+  % A worker's call for row library (runRows).
+  idx = nearestRow(job, library);
+  return;
+end
+if nargin < 3
+  error('ringnearest:invalidK', 'ringnearest: give queries, library and k.');
+end
+defaults = engineDefaults(matchDefaults());
+opts = parseOptions('ringnearest', defaults, varargin);
+[opts, run] = checkEngineOptions('ringnearest', opts);
+opts = checkMatchOptions('ringnearest', opts);
+if ~iscell(queries) || ~iscell(library)
+  error('ringnearest:invalidShapes', ...
+        'ringnearest: queries and library must be cell arrays of contours.');
+end
+if ~(isnumeric(k) || islogical(k)) || ~isreal(k) || ~isscalar(k) || ~(k >= 1) ...
+    || (isfinite(k) && k ~= round(k))
+  error('ringnearest:invalidK', 'ringnearest: k must be a whole number of at least 1, or Inf.');
+end
+
+Q = numel(queries);
+K = numel(library);
+columns = min(double(k), K);
+form = struct('columns', columns, 'classes', struct('idx', 'double', 'total', 'double', ...
+              'start', 'double', 'reversed', 'logical', 'mirrored', 'logical'), ...
+              'unit', 'queries', 'perRow', 1);
+checkTableSize('ringnearest', Q, columns, form.classes);
+[HQ, queryCounts] = describeShapes('ringnearest', queries, 'queries', opts, false);
+[HL, libraryCounts] = describeShapes('ringnearest', library, 'library', opts, true);
+warnMixedCounts('ringnearest', [reshape(queries, 1, []), reshape(library, 1, [])]);
+engine = chooseEngine('ringnearest', run, Q);
+job = struct('HQ', HQ, 'queryEnds', cumsum(queryCounts), 'HL', HL, ...
+             'libraryCounts', libraryCounts, 'settings', librarySettings(opts), 'k', columns);
+table = runRows(engine, job, 1:Q, form);
+idx = table.idx;
+totals = table.total;
+info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', table.mirrored, ...
+              'workers', engine.workers, 'engine', engine.name);
+end
+
+function row = nearestRow(job, i)
+% Query i's nearest library shapes in one compiled call.
+first = 1;
+if i > 1
+  first = job.queryEnds(i - 1) + 1;
+end
+if job.k == 0
+  % An empty library: nothing to choose from.
+  row = struct('idx', zeros(1, 0), 'total', zeros(1, 0), 'start', zeros(1, 0), ...
+               'reversed', false(1, 0), 'mirrored', false(1, 0));
+  return;
+end
+[idx, total, start, reversed, mirrored] = ringlibrary(job.HQ(:, first:job.queryEnds(i)), ...
+                                                      job.queryEnds(i) - first + 1, job.HL, ...
+                                                      job.libraryCounts, job.settings, job.k);
+row = struct('idx', idx, 'total', total, 'start', start, 'reversed', reversed, ...
+             'mirrored', mirrored);
+end
+
+%!shared shapes
+%! % Two classes, each three times: turned, scaled, started elsewhere, one
+%! % traversed the other way; and an exact duplicate (equal totals).
+%! at = @(n, s) 2 * pi * mod ((0:n - 1) / n + s, 1);
+%! blob = @(t) (1 + 0.25 * cos (3 * t) + 0.15 * sin (2 * t + 0.4)) .* [cos(t); sin(t)];
+%! star = @(t) (1 + 0.3 * cos (5 * t)) .* [cos(t); sin(t)];
+%! turn = [cos(2), -sin(2); sin(2), cos(2)];
+%! shapes = {blob(at (40, 0)), star(at (40, 0)), 3 * turn * blob(at (40, 0.3)), ...
+%!           fliplr(0.5 * turn * star(at (40, 0.6))), star(at (40, 0.25))};
+%! shapes{end + 1} = shapes{2};
+
+%!test
+%! % The first k of each sorted row of the table, for every k, ties (the
+%! % duplicate) in library order; k above the library clamps.
+%! [T, all] = ringmatchall (shapes, 'Workers', 1);
+%! [sorted, order] = sort (T, 2);
+%! for k = [1 3 6 9 Inf]
+%!   [idx, totals, info] = ringnearest (shapes, shapes, k, 'Workers', 1);
+%!   kk = min (k, 6);
+%!   assert (isequal (idx, order(:, 1:kk)) && isequal (totals, sorted(:, 1:kk)));
+%!   at = sub2ind ([6 6], repmat ((1:6)', 1, kk), idx);
+%!   assert (isequaln (info.start, all.start(at)) && isequal (info.reversed, all.reversed(at)));
+%! end
+%! assert (idx(2, 1:2), [2 6]);   % itself and its duplicate, both at 0
+
+%!test
+%! % Empty sides.
+%! [idx, totals, info] = ringnearest ({}, shapes, 3, 'Workers', 1);
+%! assert (size (idx), [0 3]);
+%! [idx, totals] = ringnearest (shapes(1:2), {}, 3, 'Workers', 1);
+%! assert (size (idx), [2 0]);
+
+%!error id=ringnearest:invalidShapes ringnearest (rand (2, 5), {rand(2, 5)}, 1)
+%!error id=ringnearest:invalidK ringnearest ({rand(2, 5)}, {rand(2, 5)}, 0)
+%!error id=ringnearest:invalidK ringnearest ({rand(2, 5)}, {rand(2, 5)}, 1.5)
+%!error id=ringnearest:invalidK ringnearest ({rand(2, 5)}, {rand(2, 5)})
+%!error id=ringnearest:invalidOption ringnearest ({rand(2, 5)}, {rand(2, 5)}, 1, 'Workers', 0)
+%!error id=ringnearest:tooFewPoints ringnearest ({rand(2, 5)}, {rand(2, 2)}, 1)
