@@ -223,21 +223,21 @@ bool matchPair(RowWorkspace& work, const double* query, std::int32_t M,
       if (std::isnan(best)) break;
       limit = std::min(best, bound);
     }
-    // The cheap bounds first: the coarse cost matrix's least entries, then
-    // its alignment; the outside bound itself is never above limit.
+    // The cheap bounds first: the coarse cost matrix's least entries (for
+    // the k nearest, computed for the order already); for the k nearest,
+    // whose pairs lie mostly far above the limit, also the finer coarse
+    // matrix and its alignment. A row of the table skips those two: its
+    // later candidates lie near the first, where they would not pay.
     if (work.rowBounds && limit < kInfinity && !std::isnan(limit)) {
-      const double first = candidateBounds != nullptr
-                               ? candidateBounds[c]
-                               : coarseCostBound(work, work.first, M, library, shape, j, c);
-      if (first > limit) {
+      const bool nearest = candidateBounds != nullptr;
+      const double first =
+          nearest ? candidateBounds[c] : coarseCostBound(work, work.first, M, library, shape, j, c);
+      if (first > limit ||
+          (nearest && coarseCostBound(work, work.second, M, library, shape, j, c) > limit)) {
         ++work.counts.coarseBound;
         continue;
       }
-      if (coarseCostBound(work, work.second, M, library, shape, j, c) > limit) {
-        ++work.counts.coarseBound;
-        continue;
-      }
-      if (coarseAlignmentExceeds(work, M, shape, settings.penalty, limit)) {
+      if (nearest && coarseAlignmentExceeds(work, M, shape, settings.penalty, limit)) {
         ++work.counts.coarseAlignment;
         continue;
       }

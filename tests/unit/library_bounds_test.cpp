@@ -80,77 +80,99 @@ TEST(LibraryBounds, SumsThatCannotBeBoundedGiveZero) {
 }
 
 // matchRow and nearestRow against ringalign's search run pair by pair on
-// random descriptors with duplicated shapes, so that totals tie.
+// random descriptors with duplicated shapes, so that totals tie, at scales
+// where the coarse bounds' roundings matter (tiny, subnormal, huge), for both
+// costs and penalties of either sign.
 TEST(LibraryRows, RowsAndNearestAreThePairsOwn) {
-  std::mt19937_64 random(7);
-  const int rows = 6, candidates = 2, K = 9;
-  std::vector<std::int32_t> counts;
-  std::vector<double> library;
-  std::vector<std::vector<double>> shapes;
-  for (int j = 0; j < K; ++j) {
-    if (j % 4 == 3) {
-      counts.push_back(counts[j - 1]);
-      shapes.push_back(shapes[j - 1]);
-    } else {
-      const int n = 4 + static_cast<int>(random() % 5);
-      counts.push_back(n);
-      std::vector<double> values(static_cast<std::size_t>(rows) * n * candidates);
-      for (double& v : values) v = static_cast<double>(random() % 4) / 4.0;
-      shapes.push_back(values);
-    }
-    library.insert(library.end(), shapes[j].begin(), shapes[j].end());
-  }
-  const int M = 5;
-  std::vector<double> query(static_cast<std::size_t>(rows) * M);
-  for (double& v : query) v = static_cast<double>(random() % 4) / 4.0;
-  for (const double penalty : {0.1, 0.0, -0.05}) {
-    const ringmatch::DescriptorSet set{library.data(), rows, counts.data(), K, candidates};
-    const ringmatch::MatchSettings settings{penalty, 3.0, std::nan(""),
-                                            ringmatch::PairCost::kAbsDiff, true};
-    ringmatch::RowWorkspace work;
-    ringmatch::prepareRows(work, set, M, settings, true);
-    std::vector<ringmatch::PairResult> row(K);
-    ringmatch::matchRow(work, query.data(), M, set, settings, row.data());
-    std::vector<double> expected(K);
-    std::size_t column = 0;
+  const double scales[] = {1.0, 1e-300, 1e-310, 1e290, 3.0};
+  int pairsChecked = 0;
+  std::int64_t ruledOut = 0, stopped = 0;
+  for (const double scale : scales) {
+    std::mt19937_64 random(7);
+    const int rows = 7, candidates = 2, K = 9;
+    std::vector<std::int32_t> counts;
+    std::vector<double> library;
+    std::vector<std::vector<double>> shapes;
     for (int j = 0; j < K; ++j) {
-      const int N = counts[j];
-      const int span = static_cast<int>(ringmatch::defaultSearchSpan(3.0, N));
-      double best = 0.0;
-      bool reversed = false;
-      for (int c = 0; c < candidates; ++c) {
-        std::vector<double> cost(static_cast<std::size_t>(M) * N), acc(cost.size());
-        std::vector<std::int32_t> links(cost.size()), match(M);
-        absDiffMatrix({query.data(), rows, M}, {library.data() + column * rows, rows, N},
-                      cost.data());
-        double total = 0.0;
-        cyclicAlign({acc.data(), links.data()}, match.data(), &total, cost.data(), penalty, M, N, 3,
-                    span);
-        if (c == 0 || total < best) {
-          best = total;
-          reversed = c == 1;
-        }
-        column += N;
+      if (j % 4 == 3) {
+        counts.push_back(counts[j - 1]);
+        shapes.push_back(shapes[j - 1]);
+      } else {
+        const int n = 4 + static_cast<int>(random() % 5);
+        counts.push_back(n);
+        std::vector<double> values(static_cast<std::size_t>(rows) * n * candidates);
+        for (double& v : values) v = scale * static_cast<double>(random() % 4) / 4.0;
+        shapes.push_back(values);
       }
-      expected[j] = best;
-      EXPECT_EQ(row[j].total, best) << "penalty " << penalty << ", shape " << j;
-      EXPECT_EQ(row[j].reversed, reversed) << "penalty " << penalty << ", shape " << j;
+      library.insert(library.end(), shapes[j].begin(), shapes[j].end());
     }
-    for (int k = 1; k <= K; ++k) {
-      std::vector<std::int32_t> nearest(k);
-      std::vector<ringmatch::PairResult> results(k);
-      ringmatch::nearestRow(work, query.data(), M, set, settings, k, nearest.data(),
-                            results.data());
-      std::vector<int> order(K);
-      for (int j = 0; j < K; ++j) order[j] = j;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](int a, int b) { return expected[a] < expected[b]; });
-      for (int r = 0; r < k; ++r) {
-        EXPECT_EQ(nearest[r], order[r]) << "penalty " << penalty << ", k " << k << ", " << r;
-        EXPECT_EQ(results[r].total, expected[order[r]]);
+    const int M = 5;
+    std::vector<double> query(static_cast<std::size_t>(rows) * M);
+    for (double& v : query) v = scale * static_cast<double>(random() % 4) / 4.0;
+    for (const bool tent : {false, true}) {
+      for (const double penalty : {0.1 * scale, 0.0, -0.05 * scale}) {
+        const ringmatch::DescriptorSet set{library.data(), rows, counts.data(), K, candidates};
+        const ringmatch::MatchSettings settings{
+            penalty, 3.0, std::nan(""),
+            tent ? ringmatch::PairCost::kTentDiff : ringmatch::PairCost::kAbsDiff, true};
+        ringmatch::RowWorkspace work;
+        ringmatch::prepareRows(work, set, M, settings, true);
+        std::vector<ringmatch::PairResult> row(K);
+        ringmatch::matchRow(work, query.data(), M, set, settings, row.data());
+        std::vector<double> expected(K);
+        std::size_t column = 0;
+        for (int j = 0; j < K; ++j) {
+          const int N = counts[j];
+          const int span = static_cast<int>(ringmatch::defaultSearchSpan(3.0, N));
+          double best = 0.0;
+          bool reversed = false;
+          for (int c = 0; c < candidates; ++c) {
+            std::vector<double> cost(static_cast<std::size_t>(M) * N), acc(cost.size());
+            std::vector<std::int32_t> links(cost.size()), match(M);
+            const ColumnMatrix A{query.data(), rows, M};
+            const ColumnMatrix B{library.data() + column * rows, rows, N};
+            if (tent) {
+              tentDiffMatrix(A, B, cost.data());
+            } else {
+              absDiffMatrix(A, B, cost.data());
+            }
+            double total = 0.0;
+            cyclicAlign({acc.data(), links.data()}, match.data(), &total, cost.data(), penalty, M,
+                        N, 3, span);
+            if (c == 0 || total < best) {
+              best = total;
+              reversed = c == 1;
+            }
+            column += N;
+          }
+          expected[j] = best;
+          EXPECT_EQ(row[j].total, best) << "scale " << scale << ", shape " << j;
+          EXPECT_EQ(row[j].reversed, reversed) << "scale " << scale << ", shape " << j;
+          ++pairsChecked;
+        }
+        for (int k = 1; k <= K; ++k) {
+          std::vector<std::int32_t> nearest(k);
+          std::vector<ringmatch::PairResult> results(k);
+          ringmatch::nearestRow(work, query.data(), M, set, settings, k, nearest.data(),
+                                results.data());
+          ruledOut += work.counts.coarseBound + work.counts.coarseAlignment + work.counts.costBound;
+          stopped += work.counts.searchesStopped;
+          std::vector<int> order(K);
+          for (int j = 0; j < K; ++j) order[j] = j;
+          std::stable_sort(order.begin(), order.end(),
+                           [&](int a, int b) { return expected[a] < expected[b]; });
+          for (int r = 0; r < k; ++r) {
+            EXPECT_EQ(nearest[r], order[r]) << "scale " << scale << ", k " << k << ", " << r;
+            EXPECT_EQ(results[r].total, expected[order[r]]);
+          }
+        }
       }
     }
   }
+  EXPECT_EQ(pairsChecked, 5 * 2 * 3 * 9);
+  // The bounds and the outside bound did rule pairs out here.
+  EXPECT_GT(ruledOut, 0);
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace
