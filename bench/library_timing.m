@@ -16,9 +16,11 @@ function library_timing(rounds, tableShapes, queryCount, classCount, perClass, k
 %   (default 50 of 20: 1000), k = 40 by default; the queries are further
 %   instances of the library's classes. Both times include describing
 %   every contour.
-%   It prints every run, the load average before each round, and the
-%   medians per pair with their ratios. The table must be the plain loop's
-%   and the nearest shapes the sorted table's, bit for bit.
+%   It prints every run (its time and the process's CPU time), the load
+%   average before each round, and the medians per pair with their ratios,
+%   of both: on a machine whose load exceeds its cores the CPU time is the
+%   steadier measure of the work. The table must be the plain loop's and
+%   the nearest shapes the sorted table's, bit for bit.
 %
 %   octave-cli --eval "addpath('build/octave', 'bench'); library_timing"
 
@@ -45,10 +47,12 @@ fprintf('The table: %d contours of 100 points, one worker, default options\n', t
 names = {'plain loop', 'ringmatchall'};
 pairs = [plainRows * tableShapes, tableShapes ^ 2];
 tableSeconds = NaN(rounds, 2);
+tableCpu = NaN(rounds, 2);
 for r = 1:rounds
   fprintf('round %d, load average %s', r, fileread('/proc/loadavg'));
   for m = mod((0:1) + r - 1, 2) + 1
     started = tic;
+    cpuStarted = cputime;
     if m == 1
       plain = zeros(plainRows, tableShapes);
       for i = 1:plainRows
@@ -62,17 +66,22 @@ for r = 1:rounds
       T = ringmatchall(shapes, 'Workers', 1, 'Progress', false);
     end
     tableSeconds(r, m) = toc(started);
-    fprintf('  %-12s %7.2f s  %.3f ms per pair\n', names{m}, tableSeconds(r, m), ...
-            1000 * tableSeconds(r, m) / pairs(m));
+    tableCpu(r, m) = cputime - cpuStarted;
+    fprintf('  %-12s %7.2f s  %.3f ms per pair (CPU %.3f ms)\n', names{m}, tableSeconds(r, m), ...
+            1000 * tableSeconds(r, m) / pairs(m), 1000 * tableCpu(r, m) / pairs(m));
   end
   assert(isequal(plain, T(1:plainRows, :)), 'the table is not the plain loop''s');
 end
 perPair = median(tableSeconds, 1) ./ pairs;
-fprintf('\n| run | median per pair | ratio to the plain loop |\n|---|---|---|\n');
+cpuPerPair = median(tableCpu, 1) ./ pairs;
+fprintf(['\n| run | median per pair | ratio to the plain loop | median CPU per pair | ' ...
+         'ratio |\n|---|---|---|---|---|\n']);
 for m = 1:2
-  fprintf('| %s | %.3f ms | %.2fx |\n', names{m}, 1000 * perPair(m), perPair(m) / perPair(1));
+  fprintf('| %s | %.3f ms | %.2fx | %.3f ms | %.2fx |\n', names{m}, 1000 * perPair(m), ...
+          perPair(m) / perPair(1), 1000 * cpuPerPair(m), cpuPerPair(m) / cpuPerPair(1));
 end
 plainPerPair = perPair(1);
+plainCpuPerPair = cpuPerPair(1);
 if ~haveNearest || queryCount < 1
   return;
 end
@@ -91,10 +100,12 @@ fprintf(['\nThe nearest: %d queries against %d contours of 100 points (%d classe
          'k = %d, one worker, default options\n'], queryCount, K, classCount, k);
 names = {'ringmatchall + sort', 'ringnearest'};
 nearestSeconds = NaN(rounds, 2);
+nearestCpu = NaN(rounds, 2);
 for r = 1:rounds
   fprintf('round %d, load average %s', r, fileread('/proc/loadavg'));
   for m = mod((0:1) + r - 1, 2) + 1
     started = tic;
+    cpuStarted = cputime;
     if m == 1
       T = ringmatchall(queries, library, 'Workers', 1, 'Progress', false);
       [sorted, idx] = sort(T, 2);
@@ -105,17 +116,23 @@ for r = 1:rounds
                                                 'Progress', false);
     end
     nearestSeconds(r, m) = toc(started);
-    fprintf('  %-20s %7.2f s  %.3f ms per pair\n', names{m}, nearestSeconds(r, m), ...
-            1000 * nearestSeconds(r, m) / (queryCount * K));
+    nearestCpu(r, m) = cputime - cpuStarted;
+    fprintf('  %-20s %7.2f s  %.3f ms per pair (CPU %.3f ms)\n', names{m}, ...
+            nearestSeconds(r, m), 1000 * nearestSeconds(r, m) / (queryCount * K), ...
+            1000 * nearestCpu(r, m) / (queryCount * K));
   end
   assert(isequal(nearestIdx, idx) && isequal(nearestTotals, sorted), ...
          'the nearest shapes are not the sorted table''s');
 end
 fprintf('load average at the end %s', fileread('/proc/loadavg'));
 perPair = median(nearestSeconds, 1) / (queryCount * K);
-fprintf('\n| run | median per pair | ratio to the table''s plain loop |\n|---|---|---|\n');
+cpuPerPair = median(nearestCpu, 1) / (queryCount * K);
+fprintf(['\n| run | median per pair | ratio to the plain loop | median CPU per pair | ' ...
+         'ratio |\n|---|---|---|---|---|\n']);
 for m = 1:2
-  fprintf('| %s | %.3f ms | %.2fx |\n', names{m}, 1000 * perPair(m), perPair(m) / plainPerPair);
+  fprintf('| %s | %.3f ms | %.2fx | %.3f ms | %.2fx |\n', names{m}, 1000 * perPair(m), ...
+          perPair(m) / plainPerPair, 1000 * cpuPerPair(m), cpuPerPair(m) / plainCpuPerPair);
 end
-fprintf('\nringnearest: %.1fx faster than ringmatchall + sort\n', perPair(1) / perPair(2));
+fprintf('\nringnearest: %.1fx faster than ringmatchall + sort (CPU: %.1fx)\n', ...
+        perPair(1) / perPair(2), cpuPerPair(1) / cpuPerPair(2));
 end
