@@ -13,9 +13,11 @@
 %   returns only each pair's winning total; RINGMATCH's info.totals, which
 %   holds every direction's total, comes from RINGMATCH itself.
 %   With k, only the k nearest shapes of each query: tried in the order of
-%   a lower bound of their totals, and ruled out as soon as a bound (of the
-%   descriptors' ranges, of the cost matrix's least entries, or the
-%   search's own) shows they cannot come before the k-th nearest so far.
+%   a lower bound of their totals, and ruled out as soon as a bound (from
+%   the cost matrix of coarser descriptors, its bins merged, and from that
+%   matrix's alignment; from the full cost matrix's least entries; or the
+%   search's own) shows they cannot come before the k-th nearest so far
+%   (docs/design/nearest_bounds.md).
 %   The result is exactly the first k of the full row sorted by total, ties
 %   in library order.
 %

@@ -10,10 +10,10 @@ function [idx, totals, info] = ringnearest(queries, library, k, varargin)
 %     [sorted, order] = sort(T, 2); order(:, 1:k)
 %   gives them, bit for bit. It aligns far fewer pairs than the table:
 %   each query's library shapes are tried in the order of a lower bound of
-%   their totals, and a pair is given up as soon as a bound (of the
-%   descriptors' ranges, of the cost matrix's least costs, or the shift
-%   search's own) shows that it cannot come before the k-th nearest found
-%   so far (docs/design/nearest_bounds.md). Every contour is described
+%   their totals, and a pair is given up as soon as a bound (from coarser
+%   descriptors, their bins merged; from the cost matrix's least costs; or
+%   the shift search's own) shows that it cannot come before the k-th
+%   nearest found so far (docs/design/nearest_bounds.md). Every contour is described
 %   once; the queries run in parallel as RINGMATCHALL's rows do.
 %
 %   Inputs:
