@@ -16,6 +16,10 @@ function library_timing(rounds, tableShapes, queryCount, classCount, perClass, k
 %   (default 50 of 20: 1000), k = 40 by default; the queries are further
 %   instances of the library's classes. Both times include describing
 %   every contour.
+%   The compiled entry: RINGLIBRARY's full rows against its k nearest, on
+%   the same descriptors made beforehand, for the first min(20, queryCount)
+%   queries: the matching alone, without describing the contours.
+%   A tableShapes of 0 leaves the table out.
 %   It prints every run (its time and the process's CPU time), the load
 %   average before each round, and the medians per pair with their ratios,
 %   of both: on a machine whose load exceeds its cores the CPU time is the
@@ -36,6 +40,9 @@ defaults(1:numel(given)) = given;
 [rounds, tableShapes, queryCount, classCount, perClass, k] = defaults{:};
 haveNearest = exist('ringnearest') == 2; %#ok<EXIST>
 
+plainPerPair = NaN;
+plainCpuPerPair = NaN;
+if tableShapes > 0
 % The table.
 shapes = library_shapes(ceil(tableShapes / 20), 20);
 shapes = shapes(1:tableShapes);
@@ -82,6 +89,7 @@ for m = 1:2
 end
 plainPerPair = perPair(1);
 plainCpuPerPair = cpuPerPair(1);
+end
 if ~haveNearest || queryCount < 1
   return;
 end
@@ -135,4 +143,53 @@ for m = 1:2
 end
 fprintf('\nringnearest: %.1fx faster than ringmatchall + sort (CPU: %.1fx)\n', ...
         perPair(1) / perPair(2), cpuPerPair(1) / cpuPerPair(2));
+
+% The compiled entry alone.
+entryQueries = min(20, queryCount);
+candidates = cellfun(@(S) [contourhist(S), contourhist(S(:, end:-1:1))], library, ...
+                     'UniformOutput', false);
+HL = [candidates{:}];
+libraryCounts = cellfun(@(S) size(S, 2), library);
+HQ = cellfun(@contourhist, queries(1:entryQueries), 'UniformOutput', false);
+HQ = [HQ{:}];
+queryCounts = cellfun(@(S) size(S, 2), queries(1:entryQueries));
+settings = [0.1 8 NaN 0 1 0];
+fprintf(['\nThe compiled entry: ringlibrary, %d queries against the same %d contours, ' ...
+         'descriptors made beforehand\n'], entryQueries, K);
+names = {'full rows', sprintf('%d nearest', k)};
+entrySeconds = NaN(rounds, 2);
+entryCpu = NaN(rounds, 2);
+for r = 1:rounds
+  fprintf('round %d, load average %s', r, fileread('/proc/loadavg'));
+  for m = mod((0:1) + r - 1, 2) + 1
+    started = tic;
+    cpuStarted = cputime;
+    if m == 1
+      T = ringlibrary(HQ, queryCounts, HL, libraryCounts, settings);
+    else
+      [entryIdx, entryTotals, ~, ~, ~, spared] = ringlibrary(HQ, queryCounts, HL, ...
+                                                             libraryCounts, settings, k);
+    end
+    entrySeconds(r, m) = toc(started);
+    entryCpu(r, m) = cputime - cpuStarted;
+    fprintf('  %-12s %7.2f s  %.3f ms per pair (CPU %.3f ms)\n', names{m}, entrySeconds(r, m), ...
+            1000 * entrySeconds(r, m) / (entryQueries * K), ...
+            1000 * entryCpu(r, m) / (entryQueries * K));
+  end
+  [sorted, idx] = sort(T, 2);
+  assert(isequal(entryIdx, idx(:, 1:min(k, K))) && isequal(entryTotals, sorted(:, 1:min(k, K))), ...
+         'the compiled nearest shapes are not the sorted rows');
+end
+fprintf(['per query: %.0f candidates ruled out by the coarse bounds, %.0f by the coarse ' ...
+         'alignment, %.0f by the cost matrix''s bound; %.0f searches, %.0f of them stopped ' ...
+         'by the outside bound\n'], spared / entryQueries);
+perPair = median(entrySeconds, 1) / (entryQueries * K);
+cpuPerPair = median(entryCpu, 1) / (entryQueries * K);
+fprintf('\n| run | median per pair | median CPU per pair |\n|---|---|---|\n');
+for m = 1:2
+  fprintf('| %s | %.3f ms | %.3f ms |\n', names{m}, 1000 * perPair(m), 1000 * cpuPerPair(m));
+end
+fprintf('\nthe k nearest: %.1fx faster than the full rows (CPU: %.1fx)\n', ...
+        perPair(1) / perPair(2), cpuPerPair(1) / cpuPerPair(2));
+
 end
