@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every fuzzer of a RINGMATCH_FUZZ build side by side for FUZZ_SECONDS
+# Runs the fuzzers of a RINGMATCH_FUZZ build side by side for FUZZ_SECONDS
 # seconds (default 60), each from a copy of its seed corpus in
 # fuzz/corpus/<target>/, and fails on any finding: a crash, a sanitizer report,
 # a leak, a failed check or a run slower than 10 s. Findings land in
@@ -12,7 +12,12 @@ build_dir=$(cd "$1" && pwd)
 seconds=${FUZZ_SECONDS:-60}
 source_dir=$(cd "$(dirname "$0")" && pwd)
 out=$build_dir/fuzz-run
-targets=(ringalign absdiff tentdiff maskcontour resamplecontour)
+# The modules with a seed corpus: a module's fuzzing starts with its folder
+# fuzz/corpus/<module>/.
+targets=()
+for corpus in "$source_dir"/corpus/*/; do
+  targets+=("$(basename "$corpus")")
+done
 
 rm -rf "$out"
 for target in "${targets[@]}"; do
