@@ -22,26 +22,39 @@ struct Image {
   }
 };
 
-// Marks every pixel of the region of start as visited (2) and returns its size.
+// Marks every pixel of the region of start as visited (2) and returns its
+// size. The region is filled a column run at a time: a run is extended up and
+// down its column, marked, and each run of unvisited foreground beside it in
+// the columns on either side (its rows and one more at each end, which are
+// its 8-neighbours there) gets one pending seed. Each run scans 2 (L + 2)
+// pixels beside it, so the work is linear in the region, and the pending
+// seeds are at most one per pixel of it (stale ones are skipped).
 std::size_t fillRegion(std::uint8_t* marks, std::ptrdiff_t rows, std::ptrdiff_t cols,
                        std::size_t start, std::vector<std::size_t>& pending) {
   std::size_t size = 0;
   pending.clear();
   pending.push_back(start);
-  marks[start] = 2;
   while (!pending.empty()) {
-    const std::size_t index = pending.back();
+    const std::size_t seed = pending.back();
     pending.pop_back();
-    ++size;
-    const std::ptrdiff_t r = static_cast<std::ptrdiff_t>(index % rows);
-    const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(index / rows);
-    for (int d = 0; d < 8; ++d) {
-      const std::ptrdiff_t nr = r + kRowStep[d], nc = c + kColStep[d];
-      if (nr < 0 || nr >= rows || nc < 0 || nc >= cols) continue;
-      const std::size_t neighbour = static_cast<std::size_t>(nr + nc * rows);
-      if (marks[neighbour] == 1) {
-        marks[neighbour] = 2;
-        pending.push_back(neighbour);
+    if (marks[seed] != 1) continue;
+    const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(seed) / rows;
+    std::uint8_t* column = marks + c * rows;
+    std::ptrdiff_t top = static_cast<std::ptrdiff_t>(seed) - c * rows, bottom = top;
+    while (top > 0 && column[top - 1] == 1) --top;
+    while (bottom + 1 < rows && column[bottom + 1] == 1) ++bottom;
+    for (std::ptrdiff_t r = top; r <= bottom; ++r) column[r] = 2;
+    size += static_cast<std::size_t>(bottom - top + 1);
+    const std::ptrdiff_t from = top > 0 ? top - 1 : 0;
+    const std::ptrdiff_t to = bottom + 1 < rows ? bottom + 1 : bottom;
+    for (const std::ptrdiff_t side : {c - 1, c + 1}) {
+      if (side < 0 || side >= cols) continue;
+      const std::uint8_t* beside = marks + side * rows;
+      bool inRun = false;
+      for (std::ptrdiff_t r = from; r <= to; ++r) {
+        const bool open = beside[r] == 1;
+        if (open && !inRun) pending.push_back(static_cast<std::size_t>(r + side * rows));
+        inRun = open;
       }
     }
   }

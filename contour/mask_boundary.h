@@ -28,8 +28,9 @@ void markForeground(const Element* pixels, std::size_t count, std::uint8_t* mark
 // (a one-pixel-wide part) appears once per pass. A region of one pixel gives
 // that pixel alone. Holes are never entered. Returns false, leaving *boundary
 // empty, when there is no foreground. Time and memory are linear in
-// rows * cols: besides marks, one index per pixel of a region at most while it
-// is filled, and the boundary (at most four entries per boundary pixel).
+// rows * cols: besides marks, pending seeds while a region is filled (at most
+// one per pixel of it, a few per column in practice), and the boundary (at
+// most four entries per boundary pixel).
 bool traceLargestRegion(std::uint8_t* marks, std::size_t rows, std::size_t cols,
                         std::vector<std::size_t>* boundary);
 

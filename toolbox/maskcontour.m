@@ -67,8 +67,8 @@ function varargout = maskcontour(varargin)
 %                                  memory or the outputs.
 %
 %   Time and memory are linear in numel(BW): one byte per pixel, a list of
-%   at most as many pixel indices as the largest region has pixels, and
-%   the boundary. Nothing is printed; the module keeps no state and starts
+%   pending pixels while a region is filled (at most one per pixel of it,
+%   a few per column in practice), and the boundary. Nothing is printed; the module keeps no state and starts
 %   no threads, so it is safe in parfor and in parallel Octave workers.
 %
 %   Example:

@@ -227,8 +227,11 @@ TEST(MaskBoundary, RandomMasksAgainstBruteForce) {
   std::mt19937_64 random(19);
   for (int trial = 0; trial < 3000; ++trial) {
     Mask m;
-    m.rows = std::uniform_int_distribution<std::size_t>(1, 9)(random);
-    m.cols = std::uniform_int_distribution<std::size_t>(1, 9)(random);
+    // Mostly small masks, where every corner case is near; some larger, where
+    // regions wind through many columns.
+    const std::size_t largest = trial < 2500 ? 9 : 20;
+    m.rows = std::uniform_int_distribution<std::size_t>(1, largest)(random);
+    m.cols = std::uniform_int_distribution<std::size_t>(1, largest)(random);
     const double density = std::uniform_real_distribution<double>(0.2, 0.9)(random);
     std::bernoulli_distribution on(density);
     m.marks.resize(m.rows * m.cols);
