@@ -36,7 +36,7 @@ runs = {'defaults', 100, {};
         'Penalty 0.2', 100, {'Penalty', 0.2};
         'Penalty 0.3', 100, {'Penalty', 0.3};
         '64 points', 64, {};
-        '150 points', 150, {};
+        '128 points', 128, {};
         'AngleBins 16', 100, {'AngleBins', 16};
         'AngleBins 8', 100, {'AngleBins', 8};
         'RadialBins 6, RadialRange [1/16 2]', 100, {'RadialBins', 6, 'RadialRange', [1/16 2]};

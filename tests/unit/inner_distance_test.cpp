@@ -242,22 +242,28 @@ TEST(InnerDistance, PowersOfTwoScaleExactlyAndReversalAgrees) {
 }
 
 TEST(InnerDistance, SameBitsOnEveryPlatform) {
-  // A fixed dented contour of 60 points: the bits of every distance and hop,
-  // folded into one number, as x86-64 computes them.
+  // A fixed dented contour of 60 points, made with +, * and / alone (no
+  // math library, whose last bits differ between platforms): points of the
+  // unit circle by its rational parametrisation, at radii with dents. The
+  // bits of every distance and hop, folded into one number, as x86-64
+  // computes them.
   std::vector<double> p;
   for (int k = 0; k < 60; ++k) {
-    const double t = 2 * M_PI * k / 60;
-    const double r = 1 + 0.45 * std::cos(3 * t) + 0.01 * ((k * 37) % 11);
-    p.push_back(r * std::cos(t));
-    p.push_back(0.8 * r * std::sin(t));
+    const double t = (k - 30) / 7.0;
+    const double r = k % 6 == 0 ? 0.45 : 1 + ((k * 37) % 11) / 100.0;
+    p.push_back(r * (1 - t * t) / (1 + t * t));
+    p.push_back(0.8 * r * 2 * t / (1 + t * t));
   }
   const Inner r = run(p);
   std::uint64_t fold = 1469598103934665603ull;
+  int bent = 0;
   for (int c = 0; c < 60 * 60; ++c) {
     fold = (fold ^ doubleToBits(r.distance[c])) * 1099511628211ull;
     fold = (fold ^ static_cast<std::uint64_t>(r.hop[c])) * 1099511628211ull;
+    bent += !r.visible[c];
   }
-  EXPECT_EQ(fold, 0x90fa80fa4ae7bbb6u) << std::hex << fold;
+  EXPECT_GT(bent, 600);  // the dents hide many pairs from each other
+  EXPECT_EQ(fold, 0x96fcf26e1b15888du) << std::hex << fold;
 }
 
 }  // namespace
