@@ -216,6 +216,7 @@ end
 %! assert (isequal (match, expected) && total == expectedTotal);
 
 %!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Distance', 'city')
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'SoftBins', 'yes')
 %!error <P must be a 2-by-n> ringmatch (ones (3, 4), rand (2, 5))
 %!error id=ringmatch:invalidContour ringmatch (rand (2, 5), [rand(2, 4), [NaN; 1]])
 %!error id=ringmatch:tooFewPoints ringmatch (rand (2, 5), rand (2, 2))
