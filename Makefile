@@ -87,7 +87,7 @@ retrieval:
 # The glyph retrieval benchmark (bench/glyphs): the capital letters of the 20
 # fonts of bench/glyphs/fonts.txt rendered with FreeType, traced with
 # maskcontour, and the bull's-eye score of ringmatchall's defaults and of each
-# option (docs/performance.md). Not part of `make test`: about 15 minutes on 8
+# option (docs/performance.md). Not part of `make test`: about half an hour on 8
 # workers. GLYPH_RUNS picks runs by name, separated by ';' (e.g.
 # GLYPH_RUNS='defaults;Distance inner'), GLYPH_WORKERS sets the workers,
 # GLYPH_PIXELS the pixels per em.

@@ -25,9 +25,10 @@ function [idx, totals, info] = ringnearest(queries, library, k, varargin)
 %
 %   Options (names in any case): RINGMATCH's options ('Penalty',
 %   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'Mirror',
-%   'RadialBins', 'AngleBins', 'RadialRange', 'Distance'), the same for
-%   the queries and the library, and RINGMATCHALL's 'Workers', 'Progress',
-%   'Cluster' and 'ClusterFiles' (see there; the progress counts queries).
+%   'RadialBins', 'AngleBins', 'RadialRange', 'Distance', 'SoftBins'), the
+%   same for the queries and the library, and RINGMATCHALL's 'Workers',
+%   'Progress', 'Cluster' and 'ClusterFiles' (see there; the progress counts
+%   queries).
 %
 %   Outputs (min(k, K) columns, one row per query):
 %     idx     Q-by-min(k, K): the library indices of the nearest shapes,
@@ -170,6 +171,16 @@ end
 %!   assert (isequaln (info.start, all.start(at)) && isequal (info.reversed, all.reversed(at)));
 %! end
 %! assert (idx(2, 1:2), [2 6]);   % itself and its duplicate, both at 0
+
+%!test
+%! % The descriptor options reach the bounds' descriptors too: soft bins
+%! % (shares that are not multiples of 1/(n - 1)) and inner distances.
+%! for options = {{'SoftBins', true}, {'Distance', 'inner', 'SoftBins', true}}
+%!   T = ringmatchall (shapes, 'Workers', 1, options{1}{:});
+%!   [sorted, order] = sort (T, 2);
+%!   [idx, totals] = ringnearest (shapes, shapes, 3, 'Workers', 1, options{1}{:});
+%!   assert (isequal (idx, order(:, 1:3)) && isequal (totals, sorted(:, 1:3)));
+%! end
 
 %!test
 %! % Empty sides.
