@@ -213,6 +213,36 @@ TEST(InnerDistance, MatchesTheReferenceOnRandomShapes) {
   }
 }
 
+TEST(InnerDistance, PathsStayValidOnDegenerateContours) {
+  // Points on a grid of quarters: twins, points on edges, collinear runs,
+  // contours that cross and touch themselves. Whatever the shape, every
+  // distance is finite, symmetric and at least the straight one, and the
+  // hops lead to j along visible segments that add up to it.
+  std::mt19937_64 random(4);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int n = 3 + static_cast<int>(random() % 10);
+    std::vector<double> p(2 * n);
+    for (double& v : p) v = (static_cast<int>(random() % 9) - 4) / 4.0;
+    const Inner r = run(p);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        const double d = r.distance[i + j * n];
+        ASSERT_TRUE(std::isfinite(d) && d == r.distance[j + i * n]) << trial;
+        ASSERT_GE(d, length(p, i, j) - 1e-12) << trial;
+        double along = 0;
+        for (int at = i, steps = 0; at != j; ++steps) {
+          ASSERT_LT(steps, n) << trial;
+          const int next = r.hop[at + j * n];
+          ASSERT_TRUE(next >= 0 && next < n && r.visible[at + next * n]) << trial;
+          along += length(p, at, next);
+          at = next;
+        }
+        ASSERT_NEAR(along, d, 1e-12) << trial;
+      }
+    }
+  }
+}
+
 TEST(InnerDistance, PowersOfTwoScaleExactlyAndReversalAgrees) {
   std::mt19937_64 random(7);
   for (int trial = 0; trial < 30; ++trial) {
