@@ -20,6 +20,9 @@ namespace {
 using ringmatch::innerDistances;
 using ringmatch::visibilityGraph;
 
+// Not M_PI, which C++17 does not promise (MinGW leaves it out).
+constexpr double kPi = 3.141592653589793;
+
 struct Inner {
   std::vector<double> distance;
   std::vector<std::int32_t> hop;
@@ -91,7 +94,7 @@ std::vector<double> referenceDistances(const std::vector<double>& p, int n) {
 std::vector<double> starShape(std::mt19937_64& random, int n) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<double> angles(n);
-  for (double& a : angles) a = 2 * M_PI * unit(random);
+  for (double& a : angles) a = 2 * kPi * unit(random);
   std::sort(angles.begin(), angles.end());
   std::vector<double> p;
   for (double a : angles) {
