@@ -56,10 +56,11 @@
 %                entries; searches run; searches the outside bound
 %                stopped].
 %
-%   Memory: the outputs, Q-by-K (or Q-by-k) doubles each, are allocated
-%   before the work starts; besides them a call holds three tables of
-%   (largest query) x (largest shape) cells and 2 * R doubles per library
-%   candidate. Descriptors are read in place, never copied.
+%   Memory: the outputs, Q-by-K (or Q-by-k) entries each, are allocated
+%   before the work starts; besides them a call holds four tables of
+%   (largest query) x (largest shape) cells and the coarse descriptors,
+%   0.7 times the size of HL (bins merged in groups of 5 and of 2). HQ and
+%   HL are read in place, never copied.
 %
 %   Errors (identifier: raised when):
 %     ringlibrary:notEnoughInputs     fewer than 5 inputs.
