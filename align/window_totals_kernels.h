@@ -19,14 +19,14 @@
 // lane, rowMin being the smallest accumulated cost of the lane's row i. Such
 // a window can be neither accepted nor printed. After each group that it
 // completes, the kernel calls tightenPruning with every lane's shift and
-// total, so that later groups meet the tighter bound. Checking fewer rows, or none, is
-// always correct; the results are the same, only slower.
+// total, so that later groups meet the tighter bound. Checking fewer rows, or
+// none, is always correct; the results are the same, only slower.
 //
 // Results: laneTotals[k] is lane k's total, bit for bit what the table fill
 // gives; for a lane of a stopped group, the lower bound that stopped it
-// (above the exact total of another window and below kAbortTotal, so the
-// search treats it as it would the true total). groupStopped[g] is 1 for a
-// stopped group, else 0.
+// (above the exact total of another window or above the caller's outside
+// bound, and below kAbortTotal, so the search treats it as it would the true
+// total). groupStopped[g] is 1 for a stopped group, else 0.
 
 #include <cstddef>
 #include <cstdint>
