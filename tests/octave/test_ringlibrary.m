@@ -96,5 +96,6 @@ assert (isequal (size (ringmatchall (shapes, {}, 'Workers', 1)), [numel(shapes) 
 [T4, info4] = ringmatchall (shapes(1:3), shapes(3:end), 'Workers', 1);
 [sorted, order] = sort (T4, 2);
 [idx, totals] = ringnearest (shapes(1:3), shapes(3:end), 4, 'Workers', 1);
-assert (isequal (idx, order(:, 1:4)) && isequal (totals, sorted(:, 1:4)));
+kk = min (4, numel (shapes) - 2);
+assert (isequal (idx, order(:, 1:kk)) && isequal (totals, sorted(:, 1:kk)));
 disp ('test_ringlibrary: all passed');
