@@ -29,9 +29,10 @@ const bool kTent = kModule == "tentdiff";
 const bool kMaskContour = kModule == "maskcontour";
 const bool kResampleContour = kModule == "resamplecontour";
 const bool kContour = kMaskContour || kResampleContour;
+const bool kInner = kModule == "innerdistance";
 // The inputs a call needs and the outputs it may give.
-const int kMinInputs = kContour ? 1 : 2;
-const int kMaxOutputs = kRingalign || kMaskContour ? 2 : 1;
+const int kMinInputs = kContour || kInner ? 1 : 2;
+const int kMaxOutputs = kRingalign || kMaskContour || kInner ? 2 : 1;
 
 // Arrays up to this many elements get their contents from the fuzzer's data;
 // larger ones stay zero, so their calloc pages are never touched.
@@ -301,6 +302,13 @@ double workIfAccepted(int nrhs, const std::vector<Input>& inputs) {
     }
     return 16.0 * static_cast<double>(mxGetNumberOfElements(first)) + 4.0 * n;
   }
+  if (kInner) {
+    // The visibility graph: up to 4n orientations for each of n^2/2 pairs,
+    // then n^3 steps of the shortest paths.
+    if (nrhs < 1 || !isPlainDouble(inputs[0].array.get())) return 0.0;
+    const double n = static_cast<double>(mxGetN(inputs[0].array.get()));
+    return 3.0 * n * n * n;
+  }
   if (nrhs < 2) return 0.0;
   const mxArray* first = inputs[0].array.get();
   if (!isPlainDouble(first)) return 0.0;
@@ -334,7 +342,13 @@ bool isKnownMnemonic(const std::string& mnemonic) {
   static const char* const kResampleMnemonics[] = {"notEnoughInputs", "tooManyOutputs",
                                                    "invalidContour",  "invalidCount",
                                                    "tooLarge",        "outOfMemory"};
-  if (kMaskContour) {
+  static const char* const kInnerMnemonics[] = {"notEnoughInputs", "tooManyOutputs",
+                                                "invalidContour",  "tooFewPoints",
+                                                "tooLarge",        "outOfMemory"};
+  if (kInner) {
+    for (const char* known : kInnerMnemonics)
+      if (mnemonic == known) return true;
+  } else if (kMaskContour) {
     for (const char* known : kMaskMnemonics)
       if (mnemonic == known) return true;
   } else if (kResampleContour) {
@@ -432,6 +446,53 @@ void checkPairwiseOutputs(mxArray* const slots[], const std::vector<Input>& inpu
                  "D(%zu, %zu) is %a, the definition gives %a", i + 1, j + 1, got, sum);
     }
   }
+}
+
+// innerdistance: D is n-by-n, finite (but near the top of the range),
+// symmetric bit for bit, zero on the
+// diagonal and at least the straight distance; hop holds point numbers,
+// hop(i, i) = i.
+void checkInnerOutputs(int nlhs, mxArray* const slots[], const std::vector<Input>& inputs,
+                       const std::string& printed) {
+  FUZZ_CHECK(printed.empty(), "printed %zu bytes", printed.size());
+  const mxArray* points = inputs[0].array.get();
+  const std::size_t n = mxGetN(points);
+  const double* p = mxGetPr(points);
+  FUZZ_CHECK(isRealDoubleOfShape(slots[0], n, n), "D is not %zu-by-%zu", n, n);
+  const double* D = mxGetPr(slots[0]);
+  // Lengths below 2^-1000 of the contour's extent may vanish at the safe
+  // scale.
+  double extent = 0;
+  for (std::size_t k = 0; k < 2 * n; ++k) extent = std::max(extent, std::fabs(p[k]));
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const double d = D[i + j * n];
+      // Half the straight distance, from halved coordinates where the
+      // differences overflow.
+      const double dx = p[2 * j] - p[2 * i], dy = p[2 * j + 1] - p[2 * i + 1];
+      const double straight =
+          std::isfinite(dx) && std::isfinite(dy)
+              ? std::hypot(dx, dy) / 2
+              : std::hypot(p[2 * j] / 2 - p[2 * i] / 2, p[2 * j + 1] / 2 - p[2 * i + 1] / 2);
+      // +Inf only for a contour near the top of the double range, whose paths
+      // can be longer than the largest double.
+      FUZZ_CHECK((std::isfinite(d) || extent > 0x1p1020) && d == D[j + i * n] &&
+                     (i != j || d == 0.0) &&
+                     (d / 2 >= straight * (1 - 1e-12) || straight < extent * 0x1p-1001),
+                 "D(%zu, %zu) = %a, half the straight distance %a", i + 1, j + 1, d, straight);
+    }
+  }
+  if (nlhs < 2) {
+    FUZZ_CHECK(slots[1] == nullptr, "slot 2 written though %d outputs were requested", nlhs);
+    return;
+  }
+  FUZZ_CHECK(isRealDoubleOfShape(slots[1], n, n), "hop is not %zu-by-%zu", n, n);
+  const double* hop = mxGetPr(slots[1]);
+  for (std::size_t c = 0; c < n * n; ++c) {
+    FUZZ_CHECK(hop[c] >= 1 && hop[c] <= static_cast<double>(n) && hop[c] == std::floor(hop[c]),
+               "hop %zu is %a", c + 1, hop[c]);
+  }
+  for (std::size_t i = 0; i < n; ++i) FUZZ_CHECK(hop[i + i * n] == i + 1.0, "hop(%zu, %zu)", i, i);
 }
 
 // maskcontour: P is 2-by-n, finite, starting at B's first pixel; B (when
@@ -535,7 +596,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(nlhs <= kMaxOutputs, "accepted %d outputs", nlhs);
     for (int k = kMaxOutputs; k < kSlots; ++k)
       FUZZ_CHECK(slots[k] == nullptr, "slot %d written", k + 1);
-    if (kContour) {
+    if (kInner) {
+      checkInnerOutputs(nlhs, slots, inputs, result.printed);
+    } else if (kContour) {
       checkContourOutputs(nlhs, slots, inputs, result.printed);
     } else if (kRingalign) {
       checkRingalignOutputs(nlhs, slots, inputs, result.printed);

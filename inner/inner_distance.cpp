@@ -128,9 +128,8 @@ bool segmentInside(const double* points, std::int32_t n, std::int32_t i, std::in
   return true;
 }
 
-}  // namespace
-
-void visibilityGraph(const double* points, std::int32_t n, unsigned char* visible) {
+// The graph of a contour at a safe scale.
+void buildVisibility(const double* points, std::int32_t n, unsigned char* visible) {
   // Each point's neighbours with the shape on the left: the contour's own
   // order when it runs counterclockwise (or has no area), reversed otherwise.
   const bool counterclockwise = !(signedArea(points, n) < 0);
@@ -154,11 +153,66 @@ void visibilityGraph(const double* points, std::int32_t n, unsigned char* visibl
   }
 }
 
+// The power of two 2^e that brings the contour's extent (the larger of its
+// widths in x and in y) into [1/2, 1): at that scale no square, product or
+// sum of the computation overflows, whatever the coordinates. The widths
+// come from halved coordinates, which cannot overflow; halving is exact, so
+// e is that of the width itself. 0 for a contour of one point.
+int scaleExponent(const double* points, std::int32_t n) {
+  double widest = 0.0;
+  for (int axis = 0; axis < 2; ++axis) {
+    double low = points[axis], high = points[axis];
+    for (std::int32_t k = 1; k < n; ++k) {
+      low = std::min(low, points[2 * k + axis]);
+      high = std::max(high, points[2 * k + axis]);
+    }
+    widest = std::max(widest, std::ldexp(high, -1) - std::ldexp(low, -1));
+  }
+  if (widest == 0.0) return 0;
+  int exponent = 0;
+  std::frexp(widest, &exponent);
+  return exponent + 1;
+}
+
+std::vector<double> atSafeScale(const double* points, std::int32_t n, int exponent) {
+  std::vector<double> scaled(points, points + 2 * static_cast<std::size_t>(n));
+  if (exponent != 0) {
+    for (double& v : scaled) v = std::ldexp(v, -exponent);
+  }
+  return scaled;
+}
+
+// sqrt(dx^2 + dy^2). At the safe scale the squares cannot overflow; where
+// they would fall below the normal range (a segment shorter than 2^-484 of
+// the extent) the difference is scaled up by 2^600 first, exactly, so that
+// a short segment keeps its length instead of rounding to 0.
+double segmentLength(double dx, double dy) {
+  const double sum = dx * dx + dy * dy;
+  if (sum >= 0x1p-968) return std::sqrt(sum);
+  const double x = dx * 0x1p600;
+  const double y = dy * 0x1p600;
+  return std::sqrt(x * x + y * y) * 0x1p-600;
+}
+
+}  // namespace
+
+void visibilityGraph(const double* points, std::int32_t n, unsigned char* visible) {
+  const std::vector<double> scaled = atSafeScale(points, n, scaleExponent(points, n));
+  buildVisibility(scaled.data(), n, visible);
+}
+
 void innerDistances(const double* points, std::int32_t n, double* distance,
                     std::int32_t* firstHop) {
   const std::size_t size = static_cast<std::size_t>(n);
+  // Computed at the safe scale and scaled back: scaling by a power of two is
+  // exact wherever values stay normal, so an ordinary contour gets the bits
+  // it would get unscaled, and one whose extent lies in [1/2, 1) (as
+  // contourhist hands it over) is not scaled at all.
+  const int exponent = scaleExponent(points, n);
+  const std::vector<double> scaled = atSafeScale(points, n, exponent);
+  points = scaled.data();
   std::vector<unsigned char> visible(size * size);
-  visibilityGraph(points, n, visible.data());
+  buildVisibility(points, n, visible.data());
   const double infinity = std::numeric_limits<double>::infinity();
   for (std::int32_t j = 0; j < n; ++j) {
     const Point to = pointAt(points, j);
@@ -171,9 +225,7 @@ void innerDistances(const double* points, std::int32_t n, double* distance,
         // The segment's length as the Euclidean descriptors compute it, and
         // the same from both ends: the squares do not depend on the sign.
         const Point from = pointAt(points, i);
-        const double dx = to.x - from.x;
-        const double dy = to.y - from.y;
-        distance[cell] = std::sqrt(dx * dx + dy * dy);
+        distance[cell] = segmentLength(to.x - from.x, to.y - from.y);
         firstHop[cell] = j;
       } else {
         distance[cell] = infinity;
@@ -201,6 +253,13 @@ void innerDistances(const double* points, std::int32_t n, double* distance,
           hops[i] = hopToK[i];
         }
       }
+    }
+  }
+  // Back to the contour's scale; a length beyond the largest double becomes
+  // +Inf, as its correct rounding.
+  if (exponent != 0) {
+    for (std::size_t cell = 0; cell < size * size; ++cell) {
+      distance[cell] = std::ldexp(distance[cell], exponent);
     }
   }
 }

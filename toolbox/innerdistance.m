@@ -27,8 +27,12 @@ function varargout = innerdistance(varargin)
 %   intermediate points in the order 1 ... n; a path through a point
 %   replaces the current one only when it is strictly shorter, so among
 %   paths of equal length the straight segment wins. The arithmetic and
-%   its order are fixed: the same P gives the same bits on every platform,
-%   and scaling P by a power of two scales D by it exactly.
+%   its order are fixed: the same P gives the same bits on every platform.
+%   It runs at a safe scale, P times the power of two that brings its
+%   extent into [1/2, 1), and scales D back: coordinates of any size work,
+%   scaling P by a power of two scales D by it exactly (where D stays
+%   normal), a path longer than the largest double gives Inf, and points
+%   closer than about 2^-1074 of the extent count as one.
 %
 %   Input:
 %     P   2-by-n real full double matrix, n >= 3: x in the first row, y in

@@ -274,6 +274,31 @@ TEST(InnerDistance, PowersOfTwoScaleExactlyAndReversalAgrees) {
   }
 }
 
+TEST(InnerDistance, CoordinatesOfAnySize) {
+  // Near the largest double the squares would overflow, near the smallest
+  // they would vanish: computed at a safe scale, a contour scaled by a power
+  // of two gives its distances scaled by it, and +Inf only where a length
+  // lies beyond the largest double.
+  const std::vector<double> L = {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2};
+  const Inner r = run(L);
+  for (const double scale : {0x1p1021, 0x1p-1060, 0x1p-1070}) {
+    std::vector<double> scaled = L;
+    for (double& v : scaled) v *= scale;
+    const Inner s = run(scaled);
+    EXPECT_EQ(s.hop, r.hop) << scale;
+    EXPECT_EQ(s.visible, r.visible) << scale;
+    for (int c = 0; c < 36; ++c) EXPECT_EQ(s.distance[c], r.distance[c] * scale) << scale;
+  }
+  const double big = std::numeric_limits<double>::max();
+  const Inner far = run({-big, -big, big, -big, big, big, -big, big});
+  EXPECT_EQ(far.distance[0 + 1 * 4], std::numeric_limits<double>::infinity());
+  EXPECT_EQ(far.distance[0 + 0 * 4], 0.0);
+  EXPECT_TRUE(far.visible[0 + 2 * 4]);
+  // A segment far shorter than the extent keeps its length.
+  const Inner wide = run({0, 0, 0x1p1000, 0, 0x1p1000, 0x1p1000, 0x1p400, 0x1p1000, 0, 0x1p1000});
+  EXPECT_EQ(wide.distance[3 + 4 * 5], 0x1p400);
+}
+
 TEST(InnerDistance, SameBitsOnEveryPlatform) {
   // A fixed dented contour of 60 points, made with +, * and / alone (no
   // math library, whose last bits differ between platforms): points of the
