@@ -19,11 +19,11 @@ t = linspace(0, 2 * pi, 1201);
 t = t(1:end - 1);
 k = 0;
 for c = 1:classCount
-  v = sequence(12, 1000 + c);
+  v = fixed_sequence(12, 1000 + c);
   lobes = 2 + floor(4 * v(1:3));
   for m = 1:perClass
     k = k + 1;
-    u = sequence(12, k);
+    u = fixed_sequence(12, k);
     % The body: three harmonics of the class, a little different each time.
     radius = 1 + (0.12 + 0.1 * v(4)) * cos(lobes(1) * t + 2 * pi * v(5)) ...
              + (0.08 + 0.06 * v(6)) * cos(lobes(2) * t + 2 * pi * v(7)) ...
@@ -40,7 +40,7 @@ for c = 1:classCount
     theta = atan2(dense(2, :), dense(1, :));
     wobble = 1 + 0.08 * cos(2 * theta + 2 * pi * u(8));
     dense = [(1 + 0.3 * (u(9) - 0.5)) * dense(1, :) .* wobble; dense(2, :) .* wobble];
-    P = resample(dense, points, u(10));
+    P = along_arc(dense, points, u(10));
     turn = [cos(2 * pi * u(11)), -sin(2 * pi * u(11)); sin(2 * pi * u(11)), cos(2 * pi * u(11))];
     noise = 0.02 * [sin(7919 * (1:points) + k); cos(6007 * (1:points) + k)];
     P = (0.5 * 4 ^ u(12)) * (turn * P + noise) + repmat(10 * [u(2); u(3)], 1, points);
@@ -51,21 +51,4 @@ for c = 1:classCount
     labels(k) = c;
   end
 end
-end
-
-function points = resample(dense, n, startFraction)
-% n points evenly spaced along the closed polygon dense, the first at
-% startFraction of its length.
-closed = dense(:, [1:end 1]);
-steps = sqrt(sum(diff(closed, 1, 2) .^ 2, 1));
-along = [0 cumsum(steps)] / sum(steps);
-keep = [true, steps > 0];
-fractions = mod((0:n - 1) / n + startFraction, 1);
-points = [interp1(along(keep), closed(1, keep), fractions); ...
-          interp1(along(keep), closed(2, keep), fractions)];
-end
-
-function u = sequence(count, k)
-% count numbers in [0, 1) for instance k, from a fixed formula.
-u = mod(sin((1:count) * 12.9898 + k * 78.233) * 43758.5453, 1);
 end

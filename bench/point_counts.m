@@ -84,7 +84,7 @@ k = 0;
 for c = 1:10
   for m = 1:8
     k = k + 1;
-    u = sequence(8, k + seed);
+    u = fixed_sequence(8, k + seed);
     n = round(40 * (300 / 40) ^ u(3));
     P = instance(c, k + seed, n, u(4));
     angle = 2 * pi * u(5);
@@ -103,16 +103,16 @@ end
 function P = instance(c, k, n, startFraction)
 % Class c's outline, deformed as instance k (k = 0: not deformed), at n
 % points from startFraction of its length.
-dense = outline(c, linspace(0, 2 * pi, 1201));
+dense = class_outline(c, linspace(0, 2 * pi, 1201));
 dense = dense(:, 1:end - 1);
 dense = dense - repmat(mean(dense, 2), 1, size(dense, 2));
 if k > 0
-  u = sequence(8, k);
+  u = fixed_sequence(8, k);
   theta = atan2(dense(2, :), dense(1, :));
   wobble = 1 + 0.1 * cos(2 * theta + 2 * pi * u(1));
   dense = [(1 + 0.3 * (u(2) - 0.5)) * dense(1, :) .* wobble; dense(2, :) .* wobble];
 end
-P = alongArc(dense, n, startFraction);
+P = along_arc(dense, n, startFraction);
 end
 
 function [bulls, nearest] = scores(D, labels, perClass)
@@ -124,53 +124,4 @@ nearest = mean(labels(order(:, 1)) == labels);
 ranked = [(1:K)', order(:, 1:2 * perClass - 1)];
 sameClass = labels(ranked) == repmat(labels, 1, 2 * perClass);
 bulls = sum(sameClass(:)) / (perClass * K);
-end
-
-function points = outline(c, t)
-% The closed outline of class c at the parameters t, counterclockwise.
-switch c
-  case 1  % a lopsided three-lobed blob
-    points = radial(1 + 0.25 * cos(3 * t) + 0.15 * sin(2 * t + 0.4), t);
-  case 2  % a five-pointed star
-    points = radial(1 + 0.35 * cos(5 * t), t);
-  case 3  % an ellipse
-    points = [1.6 * cos(t); 0.7 * sin(t)];
-  case 4  % a rounded square
-    points = [sign(cos(t)) .* abs(cos(t)) .^ 0.5; sign(sin(t)) .* abs(sin(t)) .^ 0.5];
-  case 5  % a heart
-    points = [16 * sin(t) .^ 3; 13 * cos(t) - 5 * cos(2 * t) - 2 * cos(3 * t) - cos(4 * t)];
-    points = points(:, end:-1:1);
-  case 6  % a cross with rounded arms
-    points = radial(1 + 0.3 * cos(4 * t) + 0.1 * cos(8 * t), t);
-  case 7  % an egg
-    points = [cos(t); 0.65 * sin(t) .* (1 + 0.35 * cos(t))];
-  case 8  % a bean
-    points = radial(1 - 0.3 * cos(2 * t) + 0.2 * cos(t), t);
-  case 9  % a gear of eight teeth
-    points = radial(1 + 0.1 * tanh(4 * cos(8 * t)), t);
-  otherwise  % an L
-    corners = [0 2 2 0.8 0.8 0 0; 0 0 0.8 0.8 2 2 0];
-    points = alongArc(corners, numel(t), 0);
-end
-end
-
-function points = radial(radius, t)
-points = [radius .* cos(t); radius .* sin(t)];
-end
-
-function points = alongArc(dense, n, startFraction)
-% n points evenly spaced along the closed polygon dense, the first at
-% startFraction of its length.
-closed = dense(:, [1:end 1]);
-steps = sqrt(sum(diff(closed, 1, 2) .^ 2, 1));
-along = [0 cumsum(steps)] / sum(steps);
-keep = [true, steps > 0];
-fractions = mod((0:n - 1) / n + startFraction, 1);
-points = [interp1(along(keep), closed(1, keep), fractions); ...
-          interp1(along(keep), closed(2, keep), fractions)];
-end
-
-function u = sequence(count, k)
-% count numbers in [0, 1) for instance k, from a fixed formula.
-u = mod(sin((1:count) * 12.9898 + k * 78.233) * 43758.5453, 1);
 end

@@ -96,6 +96,11 @@ if nargout > 0
 end
 end
 
+% The shape generator below (buildLibrary and its helpers) stays in this
+% file so that the example runs with only the modules on the path and can
+% be read and copied as one file; bench/class_outline.m, along_arc.m and
+% fixed_sequence.m are the benchmarks' copies of outline, resample and
+% sequence.
 function [shapes, labels] = buildLibrary(classCount, perClass)
 % perClass instances of each class, varied as the help text says. The
 % variations come from a fixed sequence, the same in every host.
