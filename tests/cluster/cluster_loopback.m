@@ -7,18 +7,8 @@
 function shapes = library (count)
   % A few classes of contours of different point counts, turned, scaled,
   % started anywhere, every third traversed the other way.
-  shapes = cell (1, count);
-  for k = 1:count
-    n = 30 - mod (5 * k, 7);
-    t = 2 * pi * mod ((0:n - 1) / n + mod (0.37 * k, 1), 1);
-    radius = 1 + 0.3 * cos ((2 + mod (k, 3)) * t) + 0.1 * sin (2 * t + k);
-    angle = 0.9 * k;
-    turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
-    shapes{k} = (1 + mod (k, 3)) * turn * [radius .* cos(t); radius .* sin(t)];
-    if mod (k, 3) == 0
-      shapes{k} = fliplr (shapes{k});
-    end
-  end
+  k = 1:count;
+  shapes = lopsided_outlines (30 - mod (5 * k, 7), 2 + mod (k, 3));
 end
 
 function left = leftovers (connection)
@@ -29,6 +19,8 @@ function left = leftovers (connection)
   left = numel (folders) + numel (strfind (found{1}{2}, 'ringmatch-'));
 end
 
+% The library tests' contours.
+addpath (fullfile (fileparts (mfilename ('fullpath')), '..', 'octave'));
 pkg load parallel
 warning ('off', 'ringmatchall:mixedPointCounts');
 warning ('off', 'ringnearest:mixedPointCounts');

@@ -9,18 +9,8 @@ function shapes = library (count)
   % Lopsided outlines of a few classes, resampled with 12 to 22 points,
   % turned, started anywhere, every third one traversed the other way; then
   % exact duplicates, a copy started elsewhere, and a regular hexagon.
-  shapes = cell (1, count);
-  for k = 1:count
-    n = 12 + mod (7 * k, 11);
-    t = 2 * pi * mod ((0:n - 1) / n + mod (0.37 * k, 1), 1);
-    radius = 1 + 0.3 * cos ((2 + mod (k, 3)) * t) + 0.1 * sin (2 * t + k);
-    angle = 0.9 * k;
-    turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
-    shapes{k} = (1 + mod (k, 3)) * turn * [radius .* cos(t); radius .* sin(t)];
-    if mod (k, 3) == 0
-      shapes{k} = fliplr (shapes{k});
-    end
-  end
+  k = 1:count;
+  shapes = lopsided_outlines (12 + mod (7 * k, 11), 2 + mod (k, 3));
   hexagon = [cos(2 * pi * (0:11) / 12); sin(2 * pi * (0:11) / 12)];
   shapes = [shapes, shapes(2), {shapes{4}(:, [5:end 1:4])}, {hexagon}, shapes(1)];
 end

@@ -5,19 +5,8 @@
 function shapes = library (count, points)
   % Contours of a few classes, turned, scaled, resampled, started anywhere,
   % every third one traversed the other way.
-  shapes = cell (1, count);
-  for k = 1:count
-    n = points - mod (7 * k, 11);
-    t = 2 * pi * mod ((0:n - 1) / n + mod (0.37 * k, 1), 1);
-    lobes = 2 + mod (k, 4);
-    radius = 1 + 0.3 * cos (lobes * t) + 0.1 * sin (2 * t + k);
-    angle = 0.9 * k;
-    turn = [cos(angle), -sin(angle); sin(angle), cos(angle)];
-    shapes{k} = (1 + mod (k, 3)) * turn * [radius .* cos(t); radius .* sin(t)];
-    if mod (k, 3) == 0
-      shapes{k} = fliplr (shapes{k});
-    end
-  end
+  k = 1:count;
+  shapes = lopsided_outlines (points - mod (7 * k, 11), 2 + mod (k, 4));
 end
 
 % Under valgrind (tests/robustness/valgrind_octave.py) a smaller library and
