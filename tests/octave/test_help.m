@@ -1,8 +1,37 @@
 % The help files beside the modules: calls go to the .mex, `help` prints the
 % .m text, which names every error identifier that the bad-call table
-% expects, and the built-in tests of each file pass. The same for the
-% shape-level functions, whose help names every identifier their code raises.
+% expects, its example runs, and the built-in tests of each file pass. The
+% same for the shape-level functions, whose help names every identifier
+% their code raises.
 1;
+
+function check_help (name, syntax, ids)
+  % help name has its syntax line, an example that runs and every one of
+  % ids; the built-in tests of name pass.
+  text = evalc (sprintf ('help %s', name));
+  assert (! isempty (strfind (text, syntax)), 'help %s lacks its syntax line', name);
+  assert (! isempty (strfind (text, 'Example:')), 'help %s lacks an example', name);
+  for k = 1:numel (ids)
+    assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
+  end
+  run_example (name, text);
+  [passed, total] = test (name, 'quiet', stdout);
+  assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
+end
+
+function run_example (name, text)
+  % The lines after "Example:", up to "See also", run as they stand.
+  lines = strsplit (text, "\n");
+  first = find (! cellfun ('isempty', regexp (lines, '^\s*Example:\s*$')), 1);
+  last = find (! cellfun ('isempty', regexp (lines, '^\s*See also')), 1);
+  assert (! isempty (first) && last > first, 'help %s: no example before See also', name);
+  code = strjoin (lines(first + 1:last - 1), "\n");
+  try
+    evalc (code);
+  catch err
+    error ('help %s: its example fails: %s', name, err.message);
+  end
+end
 
 here = fileparts (mfilename ('fullpath'));
 table = strsplit (fileread (fullfile (here, '..', 'bad_calls.tsv')), "\n");
@@ -29,15 +58,7 @@ for name = fieldnames (usage)'
   name = name{1};
   [~, ~, ext] = fileparts (which (name));
   assert (strcmp (ext, ['.' mexext()]), '%s resolves to %s, not the module', name, which (name));
-  text = evalc (sprintf ('help %s', name));
-  assert (! isempty (strfind (text, usage.(name))), 'help %s lacks its syntax line', name);
-  assert (! isempty (strfind (text, 'Example:')), 'help %s lacks an example', name);
-  ids = documented(strncmp (documented, [name ':'], numel (name) + 1));
-  for k = 1:numel (ids)
-    assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
-  end
-  [passed, total] = test (name, 'quiet', stdout);
-  assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
+  check_help (name, usage.(name), documented(strncmp (documented, [name ':'], numel (name) + 1)));
 end
 
 % The contour modules: their help names every identifier of their file.
@@ -47,17 +68,10 @@ for name = fieldnames (usage)'
   name = name{1};
   [~, ~, ext] = fileparts (which (name));
   assert (strcmp (ext, ['.' mexext()]), '%s resolves to %s, not the module', name, which (name));
-  text = evalc (sprintf ('help %s', name));
-  assert (! isempty (strfind (text, usage.(name))), 'help %s lacks its syntax line', name);
-  assert (! isempty (strfind (text, 'Example:')), 'help %s lacks an example', name);
   ids = unique (regexp (fileread (which ([name '.m'])), [name ':\w+'], 'match'));
   ids = ids(! strcmp (ids, [name ':notBuilt']));
   assert (numel (ids) >= 5, 'too few identifiers in %s.m', name);
-  for k = 1:numel (ids)
-    assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
-  end
-  [passed, total] = test (name, 'quiet', stdout);
-  assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
+  check_help (name, usage.(name), ids);
 end
 
 % The shape-level functions, plain .m files beside the modules: their help
@@ -71,14 +85,6 @@ for name = fieldnames (usage)'
   name = name{1};
   assert (strcmp (which (name), fullfile (moduleFolder, [name '.m'])), '%s resolves to %s', ...
           name, which (name));
-  text = evalc (sprintf ('help %s', name));
-  assert (! isempty (strfind (text, usage.(name))), 'help %s lacks its syntax line', name);
-  assert (! isempty (strfind (text, 'Example:')), 'help %s lacks an example', name);
-  ids = unique (regexp (fileread (which (name)), [name ':\w+'], 'match'));
-  for k = 1:numel (ids)
-    assert (! isempty (strfind (text, ids{k})), 'help %s does not name %s', name, ids{k});
-  end
-  [passed, total] = test (name, 'quiet', stdout);
-  assert (total > 0 && passed == total, 'test %s: %d of %d passed', name, passed, total);
+  check_help (name, usage.(name), unique (regexp (fileread (which (name)), [name ':\w+'], 'match')));
 end
 disp ('test_help: all passed');
