@@ -9,21 +9,6 @@ if ~isnumeric(range) || ~isreal(range) || numel(range) ~= 2 || ~all(isfinite(ran
         '0 < inner < outer.'], caller);
 end
 opts.RadialRange = double(range(:)');
-distance = opts.Distance;
-if isa(distance, 'string') && isscalar(distance)
-  distance = char(distance);
-end
-if ~ischar(distance) || ~any(strcmpi(distance, {'euclidean', 'inner'}))
-  error([caller ':invalidOption'], '%s: Distance must be ''euclidean'' or ''inner''.', caller);
-end
-opts.Distance = lower(distance);
+opts.Distance = checkChoice(caller, 'Distance', opts.Distance, {'euclidean', 'inner'});
 opts.SoftBins = checkFlag(caller, 'SoftBins', opts.SoftBins);
-end
-
-function value = checkCount(caller, name, value)
-if ~isnumeric(value) || ~isreal(value) || ~isscalar(value) || ~isfinite(value) ...
-    || value < 1 || value ~= round(value)
-  error([caller ':invalidOption'], '%s: %s must be a positive whole number.', caller, name);
-end
-value = double(value);
 end

@@ -6,13 +6,8 @@ function [opts, run] = checkEngineOptions(caller, opts)
 run = struct('Workers', opts.Workers, 'Progress', opts.Progress, 'Cluster', {opts.Cluster}, ...
              'ClusterFiles', opts.ClusterFiles);
 opts = rmfield(opts, {'Workers', 'Progress', 'Cluster', 'ClusterFiles'});
-workers = run.Workers;
-if ~isempty(workers) || ~isnumeric(workers)
-  if ~isnumeric(workers) || ~isreal(workers) || ~isscalar(workers) || ~isfinite(workers) ...
-      || workers < 1 || workers ~= round(workers)
-    error([caller ':invalidOption'], '%s: Workers must be a positive whole number.', caller);
-  end
-  run.Workers = double(workers);
+if ~isempty(run.Workers) || ~isnumeric(run.Workers)
+  run.Workers = checkCount(caller, 'Workers', run.Workers);
 end
 progress = run.Progress;
 if islogical(progress) && isscalar(progress)
@@ -34,12 +29,5 @@ if ~isempty(run.Cluster)
           'or one per core.'], caller);
   end
 end
-files = run.ClusterFiles;
-if isa(files, 'string') && isscalar(files)
-  files = char(files);
-end
-if ~ischar(files) || ~any(strcmpi(files, {'send', 'server'}))
-  error([caller ':invalidOption'], '%s: ClusterFiles must be ''send'' or ''server''.', caller);
-end
-run.ClusterFiles = lower(files);
+run.ClusterFiles = checkChoice(caller, 'ClusterFiles', run.ClusterFiles, {'send', 'server'});
 end

@@ -9,14 +9,7 @@ opts.SeedCount = checkSearchCount(caller, 'SeedCount', opts.SeedCount);
 if ~isempty(opts.SearchSpan) || ~isnumeric(opts.SearchSpan)
   opts.SearchSpan = checkSearchCount(caller, 'SearchSpan', opts.SearchSpan);
 end
-cost = opts.Cost;
-if isa(cost, 'string') && isscalar(cost)
-  cost = char(cost);
-end
-if ~ischar(cost) || ~any(strcmpi(cost, {'absdiff', 'tentdiff'}))
-  error([caller ':invalidOption'], '%s: Cost must be ''absdiff'' or ''tentdiff''.', caller);
-end
-opts.Cost = lower(cost);
+opts.Cost = checkChoice(caller, 'Cost', opts.Cost, {'absdiff', 'tentdiff'});
 opts.BothDirections = checkFlag(caller, 'BothDirections', opts.BothDirections);
 opts.Mirror = checkFlag(caller, 'Mirror', opts.Mirror);
 opts = checkDescriptorOptions(caller, opts);
