@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace ringmatch {
+
 // A total at or above this skips the backtrace.
 constexpr double kAbortTotal = 1e8;
 
@@ -37,3 +39,5 @@ struct RotatedWindow {
 // files call it too, and an inline copy compiled with their flags could be
 // the one the linker keeps.
 const double* windowColumn(const RotatedWindow& window, std::int32_t j);
+
+}  // namespace ringmatch

@@ -21,6 +21,8 @@
 #include "core/large_buffer.h"
 #include "dispatch/isa.h"
 
+namespace ringmatch {
+
 std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount) {
   const std::int64_t product = static_cast<std::int64_t>(k) * N;
   return static_cast<std::int32_t>(static_cast<double>(product) / static_cast<double>(seedCount) +
@@ -85,3 +87,5 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
   }
   return true;
 }
+
+}  // namespace ringmatch

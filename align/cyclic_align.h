@@ -5,6 +5,8 @@
 
 #include "align/align_types.h"
 
+namespace ringmatch {
+
 // The running best of a shift search starts at this many cost units per column.
 constexpr std::int32_t kBoundPerColumn = 4000;
 
@@ -54,3 +56,5 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
 // The k-th of seedCount evenly spaced seeds over N shifts: k*N/seedCount to the
 // nearest integer, a half going up. Requires 1 <= seedCount <= N, 0 <= k < seedCount.
 std::int32_t seedShift(std::int32_t k, std::int32_t N, std::int32_t seedCount);
+
+}  // namespace ringmatch

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ringmatch {
+
 // M rows of 2N doubles, row i at data + i * 2N, element (i, c) equal to
 // cost(i, c mod N). The window of shift x reads columns x .. x + N - 1 of
 // every row, so consecutive shifts read consecutive doubles. Past the last
@@ -18,3 +20,5 @@ struct DoubledRows {
   std::int32_t M;
   std::int32_t N;
 };
+
+}  // namespace ringmatch

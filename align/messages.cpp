@@ -1,5 +1,7 @@
 #include "align/messages.h"
 
+namespace ringmatch {
+
 namespace {
 
 // Set by the gateway for the length of its calls, which never overlap.
@@ -20,3 +22,5 @@ void printBadLink(std::int32_t link) {
 void printNoShiftAccepted(std::int32_t idBest) {
   if (gPrinter != nullptr) gPrinter("\n\tId_best=%d !!!!!!!\n", idBest);
 }
+
+}  // namespace ringmatch

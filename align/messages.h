@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace ringmatch {
+
 // printf-style, as mexPrintf: the format, then one value.
 using AlignPrinter = int (*)(const char* format, ...);
 
@@ -22,3 +24,5 @@ void printAbort(double total);
 void printBadLink(std::int32_t link);
 // "\n\tId_best=%d !!!!!!!\n": a shift search accepted no shift (idBest -1).
 void printNoShiftAccepted(std::int32_t idBest);
+
+}  // namespace ringmatch

@@ -8,6 +8,8 @@
 
 #include "align/align_types.h"
 
+namespace ringmatch {
+
 // The choice of the recurrence, with the link code that it takes. The two
 // penalised candidates are grouped differently on purpose; the grouping
 // settles near-ties and must not be changed.
@@ -33,3 +35,5 @@ inline double chooseValueNeverNaN(double diagonal, double down, double right) {
   const double downOrRight = right < down ? right : down;
   return downOrRight < diagonal ? downOrRight : diagonal;
 }
+
+}  // namespace ringmatch

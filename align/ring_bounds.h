@@ -13,6 +13,8 @@
 
 #include "align/doubled_rows.h"
 
+namespace ringmatch {
+
 // The scratch of ringLaterRows (search_bounds.h), in doubles.
 inline std::size_t ringScratchDoubles(std::int32_t N) {
   return 4 * static_cast<std::size_t>(N) + 8;
@@ -162,3 +164,5 @@ static inline void ringRows(const DoubledRows& rows, double* laterRows, double* 
     below = here;
   }
 }
+
+}  // namespace ringmatch

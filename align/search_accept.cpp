@@ -6,6 +6,8 @@
 #include "align/cyclic_align.h"
 #include "align/messages.h"
 
+namespace ringmatch {
+
 double searchBound(std::int32_t N) {
   return static_cast<double>(static_cast<std::int64_t>(kBoundPerColumn) * N);
 }
@@ -24,3 +26,5 @@ Acceptance acceptInOrder(const SearchPlan& plan, const double* totals, bool prin
   if (print && accepted.idBest == -1) printNoShiftAccepted(accepted.idBest);
   return accepted;
 }
+
+}  // namespace ringmatch

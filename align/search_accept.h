@@ -9,6 +9,8 @@
 
 #include "align/search_plan.h"
 
+namespace ringmatch {
+
 struct Acceptance {
   std::int32_t idBest;  // -1: no shift accepted
   double total;         // its total, or kBoundPerColumn N
@@ -22,3 +24,5 @@ Acceptance acceptInOrder(const SearchPlan& plan, const double* totals, bool prin
 
 // The running best's start, kBoundPerColumn N, formed without 32-bit overflow.
 double searchBound(std::int32_t N);
+
+}  // namespace ringmatch

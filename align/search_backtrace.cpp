@@ -2,6 +2,8 @@
 
 #include "align/window_tables.h"
 
+namespace ringmatch {
+
 void backtraceAccepted(const AlignWorkspace& workspace, Isa isa, const double* cost, double penalty,
                        std::int32_t M, std::int32_t N, std::int32_t idBest, double total,
                        std::int32_t tablesShift, std::int32_t* match) {
@@ -18,3 +20,5 @@ void backtraceAccepted(const AlignWorkspace& workspace, Isa isa, const double* c
     }
   }
 }
+
+}  // namespace ringmatch

@@ -7,6 +7,8 @@
 #include "align/align_types.h"
 #include "dispatch/isa.h"
 
+namespace ringmatch {
+
 // Aligns the window of shift idBest again on the workspace's full tables
 // (unless tablesShift says they hold it already), traces it back into match
 // unless total reached kAbortTotal (rows it does not reach keep the unmatched
@@ -16,3 +18,5 @@
 void backtraceAccepted(const AlignWorkspace& workspace, Isa isa, const double* cost, double penalty,
                        std::int32_t M, std::int32_t N, std::int32_t idBest, double total,
                        std::int32_t tablesShift, std::int32_t* match);
+
+}  // namespace ringmatch

@@ -16,6 +16,8 @@
 #include "align/recurrence.h"
 #include "align/ring_bounds.h"
 
+namespace ringmatch {
+
 // Pruning is allowed when every cost and the penalty are >= 0 (no NaN), so
 // that accumulated costs never decrease along a path, and when no total can
 // reach kAbortTotal: no path has more than M + N - 1 cells, each adding at
@@ -264,3 +266,5 @@ SearchBounds searchBounds(const SearchKernels& kernels, const DoubledRows& rows,
       TotalsPruning{bounds.laterRows.data(), pruningThreshold(bound), needed, cellBounds};
   return bounds;
 }
+
+}  // namespace ringmatch

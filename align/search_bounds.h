@@ -16,6 +16,8 @@
 #include "align/search_pruning.h"
 #include "align/window_totals_kernels.h"
 
+namespace ringmatch {
+
 // What the caller allows to stop early (the search's settings).
 struct WindowPruning {
   // false: every window is computed to its end.
@@ -67,3 +69,5 @@ void bandTotals(const DoubledRows& rows, double penalty, const std::int32_t* shi
                 double* out);
 void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
                    std::int32_t* cellBounds, double* scratch);
+
+}  // namespace ringmatch

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace ringmatch {
+
 SearchPlan planSearch(std::int32_t N, std::int32_t seedCount, std::int32_t searchSpan,
                       std::int32_t* needed) {
   SearchPlan plan{N,
@@ -86,3 +88,5 @@ CostSigns copyDoubledRows(const double* cost, std::int32_t M, std::int32_t N, do
   std::fill(rows + 2 * cells, rows + 2 * cells + kDoubledRowsPadding, 0.0);
   return CostSigns{notAtLeastZero, notAtMostZero};
 }
+
+}  // namespace ringmatch

@@ -11,6 +11,8 @@
 #include "align/cyclic_align.h"
 #include "align/doubled_rows.h"
 
+namespace ringmatch {
+
 // The order's parameters, as the search reads them, and the shifts it visits.
 struct SearchPlan {
   std::int32_t N;
@@ -62,3 +64,5 @@ CostSigns copyDoubledRows(const double* cost, std::int32_t M, std::int32_t N, do
 inline bool candidatesNeverNaN(const CostSigns& signs, double penalty) {
   return (!signs.notAtLeastZero && penalty >= 0.0) || (!signs.notAtMostZero && penalty <= 0.0);
 }
+
+}  // namespace ringmatch

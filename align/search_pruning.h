@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace ringmatch {
+
 // What a kernel needs for pruning; laterRows == nullptr when it may not prune.
 struct TotalsPruning {
   // laterRows[i]: a lower bound of what any window's path adds after its row
@@ -48,3 +50,5 @@ static inline void tightenPruning(TotalsPruning* pruning, std::int32_t shift, do
   const double threshold = pruningThreshold(exactTotal);
   if (threshold < pruning->stopAbove) pruning->stopAbove = threshold;
 }
+
+}  // namespace ringmatch

@@ -12,6 +12,8 @@
 
 #include "align/align_types.h"
 
+namespace ringmatch {
+
 struct SearchScratch {
   // links[0, N): the plan's flag per shift; read by every later stage.
   std::int32_t* needed;
@@ -34,3 +36,5 @@ inline SearchScratch carveSearchScratch(const AlignWorkspace& workspace, std::in
   return SearchScratch{workspace.links,     workspace.acc, workspace.acc + N, rest,
                        workspace.links + N, rest};
 }
+
+}  // namespace ringmatch

@@ -6,6 +6,8 @@
 #include "align/window_tables.h"
 #include "dispatch/isa.h"
 
+namespace ringmatch {
+
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                const double* cost, double penalty, std::int32_t M, std::int32_t N) {
   fillWindowTables(workspace, RotatedWindow{cost, M, N, 0}, penalty, selectIsa());
@@ -19,3 +21,5 @@ bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* tot
   }
   return traceAndReport(workspace, match, M, N);
 }
+
+}  // namespace ringmatch

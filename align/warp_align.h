@@ -4,6 +4,8 @@
 
 #include "align/align_types.h"
 
+namespace ringmatch {
+
 // Dynamic time warping of the M x N column-major cost window with a fixed
 // penalty on the down and right steps. Writes all M entries of match (a 0-based
 // column per row, or the unmatched marker 4*N) and *total on every call.
@@ -11,3 +13,5 @@
 // in 32 bits, and workspace tables of at least M*N cells.
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                const double* cost, double penalty, std::int32_t M, std::int32_t N);
+
+}  // namespace ringmatch

@@ -15,6 +15,8 @@
 
 #include "align/window_totals_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 // windowTotals*'s contract (window_totals_kernels.h) for a kernel of kLanes
@@ -76,3 +78,5 @@ bool totalsOfGroups(const TotalsKernelArgs& args, std::size_t neededScratch) {
 }
 
 }  // namespace
+
+}  // namespace ringmatch

@@ -15,6 +15,8 @@
 #include "align/align_types.h"
 #include "align/window_tables_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 // A strip of four window columns j0 .. j0 + 3, filled along its anti-diagonals:
@@ -95,3 +97,5 @@ inline void fillTablesInStrips(const AlignWorkspace& workspace, const RotatedWin
 }
 
 }  // namespace
+
+}  // namespace ringmatch

@@ -9,6 +9,8 @@
 #include "align/recurrence.h"
 #include "align/window_tables_kernels.h"
 
+namespace ringmatch {
+
 void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
                       Isa isa) {
   switch (isa) {
@@ -105,3 +107,5 @@ bool traceAndReport(const AlignWorkspace& workspace, std::int32_t* match, std::i
   }
   return true;
 }
+
+}  // namespace ringmatch

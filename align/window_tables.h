@@ -11,6 +11,8 @@
 #include "align/align_types.h"
 #include "dispatch/isa.h"
 
+namespace ringmatch {
+
 // Fills every cell of the tables (column-major, M rows) for the window, on the
 // kernels of the path.
 void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
@@ -26,3 +28,5 @@ std::int32_t traceBack(const AlignWorkspace& workspace, std::int32_t* match, std
 // search's accepted shift take their backtrace through it.
 bool traceAndReport(const AlignWorkspace& workspace, std::int32_t* match, std::int32_t M,
                     std::int32_t N);
+
+}  // namespace ringmatch

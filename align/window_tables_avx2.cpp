@@ -12,6 +12,8 @@
 #include "align/window_strips.h"
 #include "align/window_tables_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 // The recurrence's choice in four lanes, exactly as the scalar branches make
@@ -232,3 +234,5 @@ void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window
   }
   fillInteriorColumns(workspace, window, penalty, j0, window.N);
 }
+
+}  // namespace ringmatch

@@ -6,6 +6,8 @@
 
 #include "align/align_types.h"
 
+namespace ringmatch {
+
 // The portable kernel: the recurrence without branches, four columns at
 // a time.
 void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& window,
@@ -22,3 +24,5 @@ void fillFirstRowAndColumn(const AlignWorkspace& workspace, const RotatedWindow&
                            double penalty);
 void fillInteriorColumns(const AlignWorkspace& workspace, const RotatedWindow& window,
                          double penalty, std::int32_t begin, std::int32_t end);
+
+}  // namespace ringmatch

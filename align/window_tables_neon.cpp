@@ -12,6 +12,8 @@
 #include "align/window_strips.h"
 #include "align/window_tables_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 // Two lanes of a strip step: the value, and the link code of each lane.
@@ -108,3 +110,5 @@ void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, dou
 void fillTablesNeon(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
   fillTablesInStrips(workspace, window, penalty, fillStrip);
 }
+
+}  // namespace ringmatch

@@ -12,6 +12,8 @@
 
 #include "align/window_tables_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 constexpr int kStripColumns = 4;
@@ -117,3 +119,5 @@ void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& wi
   // branch-free choice's longer chain made them slower.
   fillInteriorColumns(workspace, window, penalty, j0, window.N);
 }
+
+}  // namespace ringmatch

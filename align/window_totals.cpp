@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ringmatch {
+
 namespace {
 
 // The needed shifts in groups of lanesPerGroup lanes, likely cheapest group
@@ -143,3 +145,5 @@ std::int32_t windowTotals(Isa isa, const DoubledRows& rows, double penalty, bool
   return evaluateWindows(kernels, rows, penalty, candidatesNeverNaN, bounds, needed, totals,
                          scratch, scratchDoubles);
 }
+
+}  // namespace ringmatch

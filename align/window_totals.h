@@ -14,6 +14,8 @@
 #include "align/window_totals_kernels.h"
 #include "dispatch/isa.h"
 
+namespace ringmatch {
+
 // The totals of the shifts x with needed[x] != 0, into totals[x], with the
 // bounds' pruning (bounds.pruning.laterRows null: none stops). scratch holds
 // scratchDoubles doubles for the rolling rows. A window stopped early gets a
@@ -33,3 +35,5 @@ std::int32_t windowTotals(Isa isa, const DoubledRows& rows, double penalty, bool
                           const WindowPruning& allowed, const std::int32_t* needed, double* totals,
                           double* scratch, std::size_t scratchDoubles, std::int32_t* cellBounds,
                           std::size_t cellBoundInts);
+
+}  // namespace ringmatch

@@ -15,6 +15,8 @@
 #include "align/ring_bounds.h"
 #include "align/window_totals_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 // The recurrence's choice in four lanes, exactly as the scalar branches make
@@ -563,3 +565,5 @@ bool windowTotalsAvx2(const TotalsKernelArgs& args) {
   }
   return true;
 }
+
+}  // namespace ringmatch

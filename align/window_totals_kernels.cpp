@@ -8,6 +8,8 @@
 
 #include "align/search_bounds.h"
 
+namespace ringmatch {
+
 namespace {
 
 bool anyRows(const DoubledRows&, std::size_t) { return true; }
@@ -59,3 +61,5 @@ const SearchKernels& searchKernels(Isa isa) {
 
 const SearchKernels& portableSearchKernels() { return kPortableKernels; }
 const SearchKernels& scalarSearchKernels() { return kScalarKernels; }
+
+}  // namespace ringmatch

@@ -35,6 +35,8 @@
 #include "align/search_pruning.h"
 #include "dispatch/isa.h"
 
+namespace ringmatch {
+
 // What every totals kernel is given: the groups to compute, the pruning, and
 // where the results go. laneShifts holds groupCount groups of the kernel's
 // lanes; laneTotals one total per lane, groupStopped one flag per group.
@@ -159,3 +161,5 @@ const SearchKernels& searchKernels(Isa isa);
 // The portable eight lanes, and the scalar one lane, as fallbacks.
 const SearchKernels& portableSearchKernels();
 const SearchKernels& scalarSearchKernels();
+
+}  // namespace ringmatch

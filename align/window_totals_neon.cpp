@@ -11,6 +11,8 @@
 #include "align/window_groups.h"
 #include "align/window_totals_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 constexpr int kVectors = kNeonLanesPerGroup / 2;
@@ -124,8 +126,8 @@ struct NeonGroups {
   static void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
                             double penalty, const TotalsPruning& pruning, double* laneTotals,
                             bool* stopped, double* scratch) {
-    ::totalsOfGroup<kGather, kNeverNaN, kPrune>(rows, row0, at, penalty, pruning, laneTotals,
-                                                stopped, scratch);
+    ringmatch::totalsOfGroup<kGather, kNeverNaN, kPrune>(rows, row0, at, penalty, pruning,
+                                                         laneTotals, stopped, scratch);
   }
 };
 
@@ -135,3 +137,5 @@ bool windowTotalsNeon(const TotalsKernelArgs& args) {
   return totalsOfGroups<kNeonLanesPerGroup, NeonGroups>(args,
                                                         neonTotalsScratchDoubles(args.rows.N));
 }
+
+}  // namespace ringmatch

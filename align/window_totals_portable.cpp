@@ -10,6 +10,8 @@
 #include "align/window_groups.h"
 #include "align/window_totals_kernels.h"
 
+namespace ringmatch {
+
 // The lane loops need no promise that the rolling rows do not overlap (no
 // restrict pointers). GCC stores the lanes straight into the row, in a loop
 // kept rolled (unrolled, the choice's selects become branches, and on 32-bit
@@ -160,8 +162,8 @@ struct PortableGroups {
   static void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
                             double penalty, const TotalsPruning& pruning, double* laneTotals,
                             bool* stopped, double* scratch) {
-    ::totalsOfGroup<kGather, kNeverNaN, kPrune>(rows, row0, at, penalty, pruning, laneTotals,
-                                                stopped, scratch);
+    ringmatch::totalsOfGroup<kGather, kNeverNaN, kPrune>(rows, row0, at, penalty, pruning,
+                                                         laneTotals, stopped, scratch);
   }
 };
 
@@ -171,3 +173,5 @@ bool windowTotalsPortable(const TotalsKernelArgs& args) {
   return totalsOfGroups<kPortableLanesPerGroup, PortableGroups>(
       args, portableTotalsScratchDoubles(args.rows.N));
 }
+
+}  // namespace ringmatch

@@ -7,6 +7,8 @@
 #include "align/recurrence.h"
 #include "align/window_totals_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 // The total of one window, keeping one rolling row; with kPrune, stopped
@@ -86,3 +88,5 @@ bool windowTotalsScalar(const TotalsKernelArgs& args) {
   }
   return true;
 }
+
+}  // namespace ringmatch

@@ -24,6 +24,8 @@
 #include "tests/kernel_path_env.h"
 #include "tests/reference/plain_align.h"
 
+using namespace ringmatch;
+
 // Messages are not timed: no printer is installed, so they are dropped.
 
 namespace {

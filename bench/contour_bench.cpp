@@ -13,6 +13,8 @@
 #include "contour/mask_boundary.h"
 #include "contour/resample_contour.h"
 
+using namespace ringmatch;
+
 namespace {
 
 using ringmatch::markForeground;

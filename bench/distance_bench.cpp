@@ -19,6 +19,8 @@
 #include "distance/column_distance_kernels.h"
 #include "tests/kernel_path_env.h"
 
+using namespace ringmatch;
+
 namespace {
 
 using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*);

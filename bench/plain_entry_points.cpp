@@ -6,6 +6,8 @@
 #include "align/warp_align.h"
 #include "tests/reference/plain_align.h"
 
+using namespace ringmatch;
+
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                const double* cost, double penalty, std::int32_t M, std::int32_t N) {
   return plain::warpAlign(workspace, match, total, cost, penalty, M, N);

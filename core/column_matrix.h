@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ringmatch {
+
 // Read-only view of a real double matrix, column-major: element (i, j) lies at
 // data[i + j * rows].
 struct ColumnMatrix {
@@ -9,3 +11,5 @@ struct ColumnMatrix {
   std::int32_t rows;
   std::int32_t cols;
 };
+
+}  // namespace ringmatch

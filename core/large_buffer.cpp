@@ -11,6 +11,8 @@
 #endif
 #endif
 
+namespace ringmatch {
+
 namespace {
 
 void* allocatePlain(std::size_t bytes) noexcept {
@@ -72,3 +74,5 @@ void releaseLargeBuffer(void* block, std::size_t bytes) noexcept {
 #endif
   ::operator delete[](block);
 }
+
+}  // namespace ringmatch

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace ringmatch {
+
 // Blocks from this size on are mapped. glibc serves smaller ones, after the
 // first call of a loop, from memory it keeps and that is already faulted in,
 // which no fresh page beats, even a huge one; from 32 MiB on (its largest
@@ -46,3 +48,5 @@ LargeArray<T> allocateLargeArray(std::size_t count) noexcept {
   const std::size_t bytes = count * sizeof(T);
   return LargeArray<T>(static_cast<T*>(allocateLargeBuffer(bytes)), LargeBufferDeleter{bytes});
 }
+
+}  // namespace ringmatch

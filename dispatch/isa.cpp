@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace ringmatch {
+
 namespace {
 
 [[maybe_unused]] bool cpuHasAvx2() {
@@ -105,3 +107,5 @@ const char* kernelPathValue(Isa isa) {
   }
   return "unknown";
 }
+
+}  // namespace ringmatch

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace ringmatch {
+
 // Which instruction set the kernels run on. Chosen at call time, never when a
 // module is loaded: the best instruction set this CPU supports, unless the
 // environment names one (RINGMATCH_KERNEL_PATH = scalar for the portable
@@ -39,3 +41,5 @@ const char* isaName(Isa isa);
 // The value of RINGMATCH_KERNEL_PATH that chooses isa: "scalar" (its
 // documented name for the portable kernels), "avx2", "neon".
 const char* kernelPathValue(Isa isa);
+
+}  // namespace ringmatch

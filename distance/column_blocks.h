@@ -19,6 +19,8 @@
 
 #include "core/column_matrix.h"
 
+namespace ringmatch {
+
 namespace {
 
 // The element step: absdiff's, tentdiff's with the divider, or tentdiff's
@@ -150,3 +152,5 @@ void distanceMatrixBlocks(const ColumnMatrix& A, const ColumnMatrix& B, double* 
 }
 
 }  // namespace
+
+}  // namespace ringmatch

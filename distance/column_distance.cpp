@@ -8,6 +8,8 @@
 #include "dispatch/isa.h"
 #include "distance/column_distance_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 // The first NaN term of a pair, for a sum that came out NaN. The terms are >= 0
@@ -226,3 +228,5 @@ void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
 void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   distanceMatrixOnIsa<true>(A, B, D);
 }
+
+}  // namespace ringmatch

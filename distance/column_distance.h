@@ -2,6 +2,8 @@
 
 #include "core/column_matrix.h"
 
+namespace ringmatch {
+
 // D(i, j) = sum over k = 0 .. d-1, left to right, of |A(k, i) - B(k, j)|, with
 // d = A.rows. D is nA x nB, column-major, written once per element in storage
 // order. B must have at least d rows; rows of B beyond d are not read.
@@ -10,3 +12,5 @@ void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 // As absDiffMatrix, each difference divided by its tent weight
 // w(k) = min(k + 1, d - k) before it enters the sum.
 void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+
+}  // namespace ringmatch

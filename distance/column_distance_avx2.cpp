@@ -39,6 +39,8 @@
 #include "distance/column_distance_kernels.h"
 #include "distance/tent_quotient.h"
 
+namespace ringmatch {
+
 namespace {
 
 constexpr int kLanes = 4;  // doubles per vector: the columns of A in a register block
@@ -262,9 +264,9 @@ struct Avx2Blocks {
   static void sumBlock(const double* const a[kLanes], const double* const b[], std::int32_t d,
                        int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0,
                        const TentTable* table) {
-    ::sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, nA, i0, j0, table);
+    ringmatch::sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, nA, i0, j0, table);
   }
-  static bool tameValues(const double* x, std::ptrdiff_t n) { return ::tameValues(x, n); }
+  static bool tameValues(const double* x, std::ptrdiff_t n) { return ringmatch::tameValues(x, n); }
 };
 
 }  // namespace
@@ -296,3 +298,5 @@ void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff
     for (std::ptrdiff_t t = k; t < n; ++t) q[t] = qs[t - k];
   }
 }
+
+}  // namespace ringmatch

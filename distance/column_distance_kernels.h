@@ -9,6 +9,8 @@
 
 #include "core/column_matrix.h"
 
+namespace ringmatch {
+
 // The plain element sums of one pair of columns a and b of length d; a NaN sum
 // is the pair's first NaN term (which of two NaNs an add returns is not
 // fixed). The vector paths call these for the few elements whose result is
@@ -47,3 +49,5 @@ constexpr double kTentQuotientLowest = 0x1p-991;
 void tentQuotientsAvx2(const double* x, const double* w, double* q, std::ptrdiff_t n);
 // The same through the Advanced SIMD kernel's quotient. AArch64 only.
 void tentQuotientsNeon(const double* x, const double* w, double* q, std::ptrdiff_t n);
+
+}  // namespace ringmatch

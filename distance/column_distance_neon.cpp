@@ -32,6 +32,8 @@
 #include "distance/column_blocks.h"
 #include "distance/column_distance_kernels.h"
 
+namespace ringmatch {
+
 namespace {
 
 constexpr int kColumnsA = kBlockColumnsA;  // two vectors of 2 lanes
@@ -168,9 +170,9 @@ struct NeonBlocks {
   static void sumBlock(const double* const a[kColumnsA], const double* const b[], std::int32_t d,
                        int lanes, double* D, std::ptrdiff_t nA, std::int32_t i0, std::int32_t j0,
                        const TentTable*) {
-    ::sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, nA, i0, j0);
+    ringmatch::sumBlock<kStep, kColumnsB>(a, b, d, lanes, D, nA, i0, j0);
   }
-  static bool tameValues(const double* x, std::ptrdiff_t n) { return ::tameValues(x, n); }
+  static bool tameValues(const double* x, std::ptrdiff_t n) { return ringmatch::tameValues(x, n); }
 };
 
 }  // namespace
@@ -195,3 +197,5 @@ void tentQuotientsNeon(const double* x, const double* w, double* q, std::ptrdiff
         tentQuotient(vdupq_n_f64(x[k]), weight, vdivq_f64(vdupq_n_f64(1.0), weight)), 0);
   }
 }
+
+}  // namespace ringmatch

@@ -9,6 +9,8 @@
 
 #include <immintrin.h>
 
+namespace ringmatch {
+
 // r = RN(1 / w), once per weight.
 inline __attribute__((always_inline)) __m256d tentReciprocal(__m256d weight) {
   return _mm256_div_pd(_mm256_set1_pd(1.0), weight);
@@ -21,3 +23,5 @@ inline __attribute__((always_inline)) __m256d tentQuotient(__m256d x, __m256d we
   const __m256d remainder = _mm256_fnmadd_pd(q0, weight, x);  // x - q0 * w, exact
   return _mm256_fmadd_pd(remainder, reciprocal, q0);
 }
+
+}  // namespace ringmatch

@@ -21,6 +21,8 @@
 #include "tests/gateway/gateway_harness.h"
 #include "tests/kernel_path_env.h"
 
+using namespace ringmatch;
+
 namespace {
 
 const std::string kModule = FUZZ_MODULE;

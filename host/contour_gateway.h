@@ -11,6 +11,8 @@
 #include "contour/resample_contour.h"
 #include "host/mex_boundary.h"
 
+namespace ringmatch {
+
 constexpr std::int32_t kDefaultPointCount = 100;
 
 // n: a real numeric scalar holding a whole number from 1 to 2^31 - 1.
@@ -40,3 +42,5 @@ inline ringmatch::ResampleStatus resampleIntoOutput(const double* points, std::s
   if (status == ringmatch::ResampleStatus::kResampled) *out = std::move(Q);
   return status;
 }
+
+}  // namespace ringmatch

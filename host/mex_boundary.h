@@ -18,6 +18,8 @@
 #include "core/column_matrix.h"
 #include "mex.h"
 
+namespace ringmatch {
+
 // Results are the same bits on every platform only if 32-bit x86 computes
 // doubles in SSE2 registers: the x87 unit's 80-bit intermediates round
 // differently. A build route that forgot the flags stops here. GCC-style
@@ -229,3 +231,5 @@ inline std::int32_t addHalfAndTruncate(double value) {
   if (shifted <= -2147483649.0) return INT32_MIN;
   return static_cast<std::int32_t>(shifted);
 }
+
+}  // namespace ringmatch

@@ -4,6 +4,8 @@
 
 #include "host/mex_boundary.h"
 
+namespace ringmatch {
+
 using PairwiseKernel = void (*)(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
 inline void pairwiseDistanceCall(PairwiseKernel kernel, const char* usage, int nlhs,
@@ -32,3 +34,5 @@ inline void pairwiseDistanceCall(PairwiseKernel kernel, const char* usage, int n
   if (A.cols > 0 && B.cols > 0) kernel(A, B, mxGetPr(D));
   plhs[kOutD] = D;
 }
+
+}  // namespace ringmatch

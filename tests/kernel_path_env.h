@@ -9,6 +9,8 @@
 
 #include "dispatch/isa.h"
 
+namespace ringmatch {
+
 // Later calls take isa where this CPU has it, else the best.
 inline void useIsa(Isa isa) {
 #if defined(_WIN32)
@@ -26,3 +28,5 @@ inline void useBestIsa() {
   unsetenv("RINGMATCH_KERNEL_PATH");
 #endif
 }
+
+}  // namespace ringmatch

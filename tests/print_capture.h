@@ -10,6 +10,8 @@
 
 #include "align/messages.h"
 
+namespace ringmatch {
+
 namespace print_capture {
 
 inline std::string& captured() {
@@ -46,3 +48,5 @@ inline std::string endAlignCapture() {
   setAlignPrinter(nullptr);
   return std::move(print_capture::captured());
 }
+
+}  // namespace ringmatch

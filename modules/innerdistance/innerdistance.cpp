@@ -43,5 +43,6 @@ void innerdistanceCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
 }  // namespace ringmatch
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  runGateway("innerdistance", [&] { ringmatch::innerdistanceCall(nlhs, plhs, nrhs, prhs); });
+  ringmatch::runGateway("innerdistance",
+                        [&] { ringmatch::innerdistanceCall(nlhs, plhs, nrhs, prhs); });
 }

@@ -12,6 +12,8 @@
 #include "core/large_buffer.h"
 #include "host/mex_boundary.h"
 
+using namespace ringmatch;
+
 namespace {
 
 enum { kInCost, kInPenalty, kInSeedCount, kInSearchSpan };

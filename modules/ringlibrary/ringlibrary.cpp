@@ -13,6 +13,8 @@
 #include "host/mex_boundary.h"
 #include "library/library_match.h"
 
+using namespace ringmatch;
+
 namespace {
 
 enum { kInQueries, kInQueryCounts, kInLibrary, kInLibraryCounts, kInSettings, kInK };

@@ -3,6 +3,8 @@
 #include "distance/column_distance.h"
 #include "host/pairwise_gateway.h"
 
+using namespace ringmatch;
+
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   runGateway("tentdiff", [&] {
     pairwiseDistanceCall(tentDiffMatrix, "D = tentdiff(A, B)", nlhs, plhs, nrhs, prhs);

@@ -39,6 +39,8 @@
 #include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
 
+using namespace ringmatch;
+
 namespace {
 
 using Ints = std::vector<std::int32_t>;

@@ -30,6 +30,8 @@
 #include "distance/column_distance_kernels.h"
 #include "tests/double_bits.h"
 
+using namespace ringmatch;
+
 namespace {
 
 constexpr double kLowest = kTentQuotientLowest;

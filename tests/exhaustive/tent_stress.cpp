@@ -32,6 +32,8 @@
 #include "tests/kernel_path_env.h"
 #include "tests/reference/plain_distance.h"
 
+using namespace ringmatch;
+
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();

@@ -13,6 +13,8 @@
 #include "tests/gateway/bad_call_table.h"
 #include "tests/gateway/gateway_harness.h"
 
+using namespace ringmatch;
+
 namespace {
 
 const std::string kModule = PAIRWISE_MODULE;

@@ -16,6 +16,8 @@
 #include "tests/gateway/bad_call_table.h"
 #include "tests/gateway/gateway_harness.h"
 
+using namespace ringmatch;
+
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();

@@ -7,6 +7,8 @@
 
 #include "align/messages.h"
 
+namespace ringmatch {
+
 namespace plain {
 
 namespace {
@@ -147,3 +149,5 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
 }
 
 }  // namespace plain
+
+}  // namespace ringmatch

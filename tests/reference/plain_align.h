@@ -10,6 +10,8 @@
 
 #include "align/warp_align.h"
 
+namespace ringmatch {
+
 namespace plain {
 
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
@@ -20,3 +22,5 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
                  std::int32_t seedCount, std::int32_t searchSpan);
 
 }  // namespace plain
+
+}  // namespace ringmatch

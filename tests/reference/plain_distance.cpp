@@ -13,6 +13,8 @@
 #include <numeric>
 #include <vector>
 
+namespace ringmatch {
+
 namespace {
 
 double signedTerm(double diff, double value) { return diff < 0.0 ? -value : value; }
@@ -53,3 +55,5 @@ double plainTentDiff(const double* a, const double* b, std::int32_t d) {
   }
   return leftToRightSum(terms);
 }
+
+}  // namespace ringmatch

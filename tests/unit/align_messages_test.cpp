@@ -16,6 +16,8 @@
 #include "align/window_tables.h"
 #include "distance/column_distance.h"
 
+using namespace ringmatch;
+
 namespace {
 
 const char kAbort[] = "Terminate without computing C,  T=%lf";

@@ -13,6 +13,8 @@
 #include "align/warp_align.h"
 #include "tests/print_capture.h"
 
+using namespace ringmatch;
+
 namespace {
 
 using Ints = std::vector<std::int32_t>;

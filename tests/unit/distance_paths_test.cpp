@@ -18,6 +18,8 @@
 #include "tests/kernel_path_env.h"
 #include "tests/reference/plain_distance.h"
 
+using namespace ringmatch;
+
 namespace {
 
 using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*);

@@ -9,6 +9,8 @@
 
 #include "distance/column_distance.h"
 
+using namespace ringmatch;
+
 namespace {
 
 using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*);

@@ -15,6 +15,8 @@
 
 #include "tests/double_bits.h"
 
+using namespace ringmatch;
+
 namespace {
 
 using ringmatch::innerDistances;

@@ -8,6 +8,8 @@
 
 #include "dispatch/isa.h"
 
+using namespace ringmatch;
+
 namespace {
 
 void setPathVariable(const char* value) {

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #endif
 
+using namespace ringmatch;
+
 namespace {
 
 #if defined(__linux__)

@@ -15,6 +15,8 @@
 #include "distance/column_distance.h"
 #include "library/library_match.h"
 
+using namespace ringmatch;
+
 namespace {
 
 struct Case {

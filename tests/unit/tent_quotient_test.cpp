@@ -18,6 +18,8 @@
 #include "distance/column_distance_kernels.h"
 #include "tests/double_bits.h"
 
+using namespace ringmatch;
+
 #if defined(RINGMATCH_HAVE_AVX2) || defined(RINGMATCH_HAVE_NEON)
 
 namespace {
