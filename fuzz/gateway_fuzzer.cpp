@@ -8,6 +8,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "dispatch/isa.h"
+#include "host/mex_boundary.h"
 #include "tests/gateway/gateway_harness.h"
 #include "tests/kernel_path_env.h"
 
@@ -32,9 +34,12 @@ const bool kMaskContour = kModule == "maskcontour";
 const bool kResampleContour = kModule == "resamplecontour";
 const bool kContour = kMaskContour || kResampleContour;
 const bool kInner = kModule == "innerdistance";
+const bool kLibrary = kModule == "ringlibrary";
 // The inputs a call needs and the outputs it may give.
-const int kMinInputs = kContour || kInner ? 1 : 2;
-const int kMaxOutputs = kRingalign || kMaskContour || kInner ? 2 : 1;
+const int kMinInputs = kContour || kInner ? 1 : kLibrary ? 5 : 2;
+const int kMaxOutputs = kRingalign || kMaskContour || kInner ? 2 : kLibrary ? 6 : 1;
+// ringlibrary: one more output than its k form has, the others' as before.
+const int kMostRequested = kLibrary ? 7 : 3;
 
 // Arrays up to this many elements get their contents from the fuzzer's data;
 // larger ones stay zero, so their calloc pages are never touched.
@@ -48,7 +53,7 @@ constexpr double kMaxArrayBytes = 1.0 * 1048576.0;
 constexpr double kMaxWork = 4e6;
 // Sparse arrays store one column start per column, which is real memory.
 constexpr std::size_t kMaxSparseColumns = 64;
-constexpr int kSlots = 4;
+constexpr int kSlots = 8;
 
 #define FUZZ_CHECK(condition, ...)                                                 \
   do {                                                                             \
@@ -286,6 +291,49 @@ bool isPlainDouble(const mxArray* a) {
   return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a) && mxGetNumberOfDimensions(a) == 2;
 }
 
+// ringlibrary's point counts, or false when the gateway rejects them for sure
+// (a large input stays zero, which is no count).
+bool readLibraryCounts(const Input& input, std::vector<double>* counts) {
+  const mxArray* a = input.array.get();
+  if (!isPlainDouble(a) || !input.before.taken) return false;
+  const double* values = mxGetPr(a);
+  counts->assign(values, values + mxGetNumberOfElements(a));
+  for (double count : *counts)
+    if (!(count >= 1.0 && count <= INT32_MAX / 4) || count != std::floor(count)) return false;
+  return true;
+}
+
+// ringlibrary: for each query, library shape and candidate the M x N cost
+// matrix of R rows, its least entries and coarse matrices, and (unless the
+// alignment is direct) the search: at most min(seedCount, N) seeds of at most
+// 2 min(searchSpan, N) + 1 shifts, each window at most M x N steps.
+double libraryWorkIfAccepted(int nrhs, const std::vector<Input>& inputs) {
+  if (nrhs < 5) return 0.0;
+  const mxArray* queries = inputs[0].array.get();
+  const mxArray* library = inputs[2].array.get();
+  const mxArray* settings = inputs[4].array.get();
+  if (!isPlainDouble(queries) || !isPlainDouble(library) || !isPlainDouble(settings) ||
+      mxGetNumberOfElements(settings) != 6 || !inputs[4].before.taken)
+    return 0.0;
+  std::vector<double> queryCounts, libraryCounts;
+  if (!readLibraryCounts(inputs[1], &queryCounts) || !readLibraryCounts(inputs[3], &libraryCounts))
+    return 0.0;
+  const double* v = mxGetPr(settings);
+  const double seeds = v[1], span = v[2];
+  if (!(seeds >= 1.0) || !(std::isnan(span) || span >= 1.0)) return 0.0;
+  const double candidates = (v[4] == 1.0 ? 2.0 : 1.0) * (v[5] == 1.0 ? 2.0 : 1.0);
+  const double rows = static_cast<double>(mxGetM(queries));
+  double work = 0.0;
+  for (double N : libraryCounts) {
+    const double seedsUsed = std::min(std::floor(seeds + 0.5), N);
+    const double spanUsed = std::isnan(span) ? N : std::min(std::floor(span + 0.5), N);
+    const double windows =
+        seedsUsed == 1.0 && spanUsed == 1.0 ? 0.0 : seedsUsed * (2.0 * spanUsed + 1.0);
+    for (double M : queryCounts) work += candidates * M * N * (rows + 4.0 + windows);
+  }
+  return work;
+}
+
 // Upper bound of the element steps of the call if it succeeds; 0 when it is
 // sure to be rejected before any work.
 double workIfAccepted(int nrhs, const std::vector<Input>& inputs) {
@@ -311,6 +359,7 @@ double workIfAccepted(int nrhs, const std::vector<Input>& inputs) {
     const double n = static_cast<double>(mxGetN(inputs[0].array.get()));
     return 3.0 * n * n * n;
   }
+  if (kLibrary) return libraryWorkIfAccepted(nrhs, inputs);
   if (nrhs < 2) return 0.0;
   const mxArray* first = inputs[0].array.get();
   if (!isPlainDouble(first)) return 0.0;
@@ -341,6 +390,14 @@ bool isKnownMnemonic(const std::string& mnemonic) {
   static const char* const kMaskMnemonics[] = {
       "notEnoughInputs", "tooManyOutputs", "invalidImage", "invalidCount",
       "noForeground",    "regionTooSmall", "outOfMemory"};
+  static const char* const kLibraryMnemonics[] = {
+      "notEnoughInputs", "tooManyOutputs",  "invalidDescriptors", "rowMismatch", "invalidCounts",
+      "countMismatch",   "invalidSettings", "invalidK",           "tooLarge",    "outOfMemory"};
+  if (kLibrary) {
+    for (const char* known : kLibraryMnemonics)
+      if (mnemonic == known) return true;
+    return false;
+  }
   static const char* const kResampleMnemonics[] = {"notEnoughInputs", "tooManyOutputs",
                                                    "invalidContour",  "invalidCount",
                                                    "tooLarge",        "outOfMemory"};
@@ -370,15 +427,19 @@ bool isRealDoubleOfShape(const mxArray* a, std::size_t rows, std::size_t cols) {
   return a != nullptr && isPlainDouble(a) && mxGetM(a) == rows && mxGetN(a) == cols;
 }
 
-// Only the module's messages, in an order it can print them: abort messages of
-// aborted windows, then at most one no-shift message at the very end.
-bool isValidRingalignPrint(const std::string& text) {
+// Only the alignment's messages, in an order it can print them: abort messages
+// of aborted windows, then at most one no-shift message at the very end (of
+// each search, when a call runs several).
+bool isValidRingalignPrint(const std::string& text, bool oneSearch = true) {
   static const std::string kAbort = "Terminate without computing C,  T=";
   static const std::string kNoShift = "\n\tId_best=-1 !!!!!!!\n";
   std::size_t at = 0;
   while (at < text.size()) {
-    if (text.compare(at, kNoShift.size(), kNoShift) == 0)
-      return at + kNoShift.size() == text.size();
+    if (text.compare(at, kNoShift.size(), kNoShift) == 0) {
+      if (oneSearch) return at + kNoShift.size() == text.size();
+      at += kNoShift.size();
+      continue;
+    }
     if (text.compare(at, kAbort.size(), kAbort) != 0) return false;
     at += kAbort.size();
     if (text.compare(at, 3, "inf") == 0) {
@@ -497,6 +558,132 @@ void checkInnerOutputs(int nlhs, mxArray* const slots[], const std::vector<Input
   for (std::size_t i = 0; i < n; ++i) FUZZ_CHECK(hop[i + i * n] == i + 1.0, "hop(%zu, %zu)", i, i);
 }
 
+bool isLogicalOfShape(const mxArray* a, std::size_t rows, std::size_t cols) {
+  return a != nullptr && mxIsLogical(a) && !mxIsSparse(a) && mxGetNumberOfDimensions(a) == 2 &&
+         mxGetM(a) == rows && mxGetN(a) == cols;
+}
+
+// ringlibrary: each output Q-by-K (or Q-by-min(k, K)) of its class; starts
+// are points of the shape or NaN; a reversed or mirrored candidate only when
+// the library holds one. The k form is checked against the full table of the
+// same call: exactly its first k of each row sorted by total, ties in library
+// order.
+void checkLibraryOutputs(int nlhs, mxArray* const slots[], const std::vector<Input>& inputs,
+                         const std::string& printed) {
+  FUZZ_CHECK(isValidRingalignPrint(printed, false), "unexpected text printed (%zu bytes)",
+             printed.size());
+  const bool nearest = inputs.size() > 5;
+  const std::size_t Q = mxGetNumberOfElements(inputs[1].array.get());
+  const std::size_t K = mxGetNumberOfElements(inputs[3].array.get());
+  const double* libraryCounts = mxGetPr(inputs[3].array.get());
+  const double* settings = mxGetPr(inputs[4].array.get());
+  const bool bothDirections = settings[4] != 0.0, mirror = settings[5] != 0.0;
+  std::size_t columns = K;
+  if (nearest) {
+    const double k = readFirstElement(inputs[5].array.get(), "k", "invalidK");
+    if (k < static_cast<double>(K)) columns = static_cast<std::size_t>(k);
+  }
+  // The slots of the two forms: idx first in the k form only.
+  const int first = nearest ? 1 : 0;
+  const int requested = nlhs > 0 ? nlhs : 1;
+  for (int slot = requested; slot < kSlots; ++slot)
+    FUZZ_CHECK(slots[slot] == nullptr, "slot %d written though %d outputs were requested", slot + 1,
+               nlhs);
+  const mxArray* totalOut = requested > first ? slots[first] : nullptr;
+  const mxArray* startOut = requested > first + 1 ? slots[first + 1] : nullptr;
+  const mxArray* reversedOut = requested > first + 2 ? slots[first + 2] : nullptr;
+  const mxArray* mirroredOut = requested > first + 3 ? slots[first + 3] : nullptr;
+  if (nearest) {
+    FUZZ_CHECK(isRealDoubleOfShape(slots[0], Q, columns), "idx is not %zux%zu", Q, columns);
+    if (requested > 5) {
+      FUZZ_CHECK(isRealDoubleOfShape(slots[5], 1, 5), "counts is not 1x5");
+      for (int c = 0; c < 5; ++c) {
+        const double count = mxGetPr(slots[5])[c];
+        FUZZ_CHECK(count >= 0 && count == std::floor(count), "counts(%d) is %g", c + 1, count);
+      }
+    }
+  }
+  if (totalOut)
+    FUZZ_CHECK(isRealDoubleOfShape(totalOut, Q, columns), "totals not %zux%zu", Q, columns);
+  if (startOut)
+    FUZZ_CHECK(isRealDoubleOfShape(startOut, Q, columns), "start not %zux%zu", Q, columns);
+  if (reversedOut)
+    FUZZ_CHECK(isLogicalOfShape(reversedOut, Q, columns), "reversed not a %zux%zu logical", Q,
+               columns);
+  if (mirroredOut)
+    FUZZ_CHECK(isLogicalOfShape(mirroredOut, Q, columns), "mirrored not a %zux%zu logical", Q,
+               columns);
+  const double* idx = nearest ? mxGetPr(slots[0]) : nullptr;
+  for (std::size_t q = 0; q < Q; ++q) {
+    for (std::size_t r = 0; r < columns; ++r) {
+      const std::size_t at = q + r * Q;
+      std::size_t shape = r;
+      if (nearest) {
+        FUZZ_CHECK(
+            idx[at] >= 1 && idx[at] <= static_cast<double>(K) && idx[at] == std::floor(idx[at]),
+            "idx(%zu, %zu) is %g", q + 1, r + 1, idx[at]);
+        shape = static_cast<std::size_t>(idx[at]) - 1;
+      }
+      if (startOut) {
+        const double start = mxGetPr(startOut)[at];
+        FUZZ_CHECK(std::isnan(start) ||
+                       (start >= 1 && start <= libraryCounts[shape] && start == std::floor(start)),
+                   "start(%zu, %zu) is %g", q + 1, r + 1, start);
+      }
+      if (reversedOut)
+        FUZZ_CHECK(bothDirections || !static_cast<const mxLogical*>(mxGetData(reversedOut))[at],
+                   "a reversed candidate won");
+      if (mirroredOut)
+        FUZZ_CHECK(mirror || !static_cast<const mxLogical*>(mxGetData(mirroredOut))[at],
+                   "a mirrored candidate won");
+    }
+  }
+  if (!nearest || Q == 0 || columns == 0) return;
+
+  // The full table of the same call.
+  std::vector<const mxArray*> arguments;
+  for (int k = 0; k < 5; ++k) arguments.push_back(inputs[k].array.get());
+  mxArray* full[kSlots] = {nullptr};
+  const MexCallResult result = callMexFunction(mexFunction, 4, full, 5, arguments.data());
+  FUZZ_CHECK(!result.raised, "the full table raised %s", result.identifier.c_str());
+  const double* T = mxGetPr(full[0]);
+  for (std::size_t q = 0; q < Q; ++q) {
+    std::vector<std::size_t> order(K);
+    for (std::size_t j = 0; j < K; ++j) order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const double ta = T[q + a * Q], tb = T[q + b * Q];
+      return !std::isnan(ta) && (std::isnan(tb) || ta < tb);
+    });
+    for (std::size_t r = 0; r < columns; ++r) {
+      const std::size_t at = q + r * Q, shape = order[r], from = q + shape * Q;
+      FUZZ_CHECK(idx[at] == shape + 1.0, "idx(%zu, %zu) is %g, the full table's order %zu", q + 1,
+                 r + 1, idx[at], shape + 1);
+      const auto sameBits = [](double a, double b) {
+        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+      };
+      if (totalOut)
+        FUZZ_CHECK(sameBits(mxGetPr(totalOut)[at], T[from]),
+                   "totals(%zu, %zu) is %a, the full table's %a", q + 1, r + 1,
+                   mxGetPr(totalOut)[at], T[from]);
+      if (startOut)
+        FUZZ_CHECK(sameBits(mxGetPr(startOut)[at], mxGetPr(full[1])[from]),
+                   "start(%zu, %zu) differs from the full table's", q + 1, r + 1);
+      if (reversedOut)
+        FUZZ_CHECK(static_cast<const mxLogical*>(mxGetData(reversedOut))[at] ==
+                       static_cast<const mxLogical*>(mxGetData(full[2]))[from],
+                   "reversed(%zu, %zu) differs from the full table's", q + 1, r + 1);
+      if (mirroredOut)
+        FUZZ_CHECK(static_cast<const mxLogical*>(mxGetData(mirroredOut))[at] ==
+                       static_cast<const mxLogical*>(mxGetData(full[3]))[from],
+                   "mirrored(%zu, %zu) differs from the full table's", q + 1, r + 1);
+    }
+  }
+  for (mxArray*& slot : full) {
+    mxDestroyArray(slot);
+    slot = nullptr;
+  }
+}
+
 // maskcontour: P is 2-by-n, finite, starting at B's first pixel; B (when
 // asked for) has at least n pixels of the image, each a step from the last.
 // resamplecontour: Q is 2-by-n, finite, starting at P's first point.
@@ -561,7 +748,7 @@ void describeCall(int nlhs, const std::vector<Input>& inputs) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::size_t arraysBefore = liveArrayCount();
-  const int nlhs = in.ConsumeIntegralInRange(0, 3);
+  const int nlhs = in.ConsumeIntegralInRange(0, kMostRequested);
   const int nrhs = in.ConsumeIntegralInRange(0, 6);
   useIsa(in.PickValueInArray(kIsas));
 
@@ -600,6 +787,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(slots[k] == nullptr, "slot %d written", k + 1);
     if (kInner) {
       checkInnerOutputs(nlhs, slots, inputs, result.printed);
+    } else if (kLibrary) {
+      checkLibraryOutputs(nlhs, slots, inputs, result.printed);
     } else if (kContour) {
       checkContourOutputs(nlhs, slots, inputs, result.printed);
     } else if (kRingalign) {

@@ -74,6 +74,8 @@
 %                                     descriptors' columns.
 %     ringlibrary:invalidSettings     settings is not 6 values as above.
 %     ringlibrary:invalidK            k is not a whole number >= 1 or Inf.
+%     ringlibrary:tooLarge            an input has more than 2^31 - 1 rows
+%                                     or columns.
 %     ringlibrary:outOfMemory         the outputs cannot be allocated.
 %
 %   Example:
