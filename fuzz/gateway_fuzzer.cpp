@@ -531,12 +531,13 @@ void checkInnerOutputs(int nlhs, mxArray* const slots[], const std::vector<Input
     for (std::size_t j = 0; j < n; ++j) {
       const double d = D[i + j * n];
       // Half the straight distance, from halved coordinates where the
-      // differences overflow.
+      // differences or their hypot overflow (a D within an ulp of the largest
+      // double can have a hypot beyond it).
       const double dx = p[2 * j] - p[2 * i], dy = p[2 * j + 1] - p[2 * i + 1];
-      const double straight =
-          std::isfinite(dx) && std::isfinite(dy)
-              ? std::hypot(dx, dy) / 2
-              : std::hypot(p[2 * j] / 2 - p[2 * i] / 2, p[2 * j + 1] / 2 - p[2 * i + 1] / 2);
+      const double full = std::hypot(dx, dy);
+      const double straight = std::isfinite(full) ? full / 2
+                                                  : std::hypot(p[2 * j] / 2 - p[2 * i] / 2,
+                                                               p[2 * j + 1] / 2 - p[2 * i + 1] / 2);
       // +Inf only for a contour near the top of the double range, whose paths
       // can be longer than the largest double.
       FUZZ_CHECK((std::isfinite(d) || extent > 0x1p1020) && d == D[j + i * n] &&
