@@ -14,9 +14,8 @@ function H = contourhist(P, varargin)
 %   ones to nearly the largest double: P and 2^k*P give the same H, bit
 %   for bit, for every k that leaves P's coordinates exact, and P and s*P
 %   for any other s the same bins up to rounding at their edges. Traversing
-%   P the other way changes the
-%   directions, hence H: match contours that run the same way round (or
-%   use RINGMATCH, which tries both).
+%   P the other way changes the directions, hence H: match contours that
+%   run the same way round (or use RINGMATCH, which tries both).
 %
 %   Input:
 %     P   2-by-n real matrix, n >= 3: the points of the contour in order,

@@ -68,8 +68,9 @@ function varargout = maskcontour(varargin)
 %
 %   Time and memory are linear in numel(BW): one byte per pixel, a list of
 %   pending pixels while a region is filled (at most one per pixel of it,
-%   a few per column in practice), and the boundary. Nothing is printed; the module keeps no state and starts
-%   no threads, so it is safe in parfor and in parallel Octave workers.
+%   a few per column in practice), and the boundary. Nothing is printed;
+%   the module keeps no state and starts no threads, so it is safe in
+%   parfor and in parallel Octave workers.
 %
 %   Example:
 %     BW = false(40, 50);
