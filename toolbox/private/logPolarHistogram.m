@@ -20,11 +20,11 @@ if strcmp(opts.Distance, 'inner')
   % the safe scale below, where i sees j the Euclidean distance's bits;
   % the angles from the differences as they are.
   [distance, hop] = innerdistance(timesPow2(P, -exponent));
-  dx = reshape(P(1, hop), n, n) - repmat(P(1, :)', 1, n);
-  dy = reshape(P(2, hop), n, n) - repmat(P(2, :)', 1, n);
+  dx = reshape(P(1, hop), n, n) - P(1, :)';
+  dy = reshape(P(2, hop), n, n) - P(2, :)';
 else
-  dx = repmat(P(1, :), n, 1) - repmat(P(1, :)', 1, n);  % (i, j): point j seen from point i
-  dy = repmat(P(2, :), n, 1) - repmat(P(2, :)', 1, n);
+  dx = P(1, :) - P(1, :)';  % (i, j): point j seen from point i
+  dy = P(2, :) - P(2, :)';
   % Squared at the scale where the extent lies in [1/2, 1), by a power of
   % two so that contours of any size give the bits that an ordinary one
   % gives (docs/design/safe_scale.md); the angles below take the
@@ -36,7 +36,7 @@ distance = distance / (sum(distance(:)) / (n * (n - 1)));
 % Angles from the contour's direction at the point: turning changes nothing.
 ahead = P(:, [2:n 1]) - P(:, [n 1:n - 1]);
 heading = atan2(ahead(2, :), ahead(1, :))';
-bearing = mod(atan2(dy, dx) - repmat(heading, 1, n), 2 * pi);
+bearing = mod(atan2(dy, dx) - heading, 2 * pi);
 
 if opts.SoftBins
   H = softHistogram(distance, bearing, opts);
@@ -59,7 +59,7 @@ bin = (sector - 1) * radialBins + ring;
 % Element (j, i) of the transposed tables is point j seen from point i.
 others = ~eye(n);
 bin = bin';
-owner = repmat(1:n, n, 1);
+owner = zeros(n) + (1:n);
 H = accumarray([bin(others), owner(others)], 1, [radialBins * angleBins, n]) / (n - 1);
 end
 
@@ -87,7 +87,7 @@ sectorBelow = floor(turn);
 sectorShare = turn - sectorBelow;
 % Element (j, i) of the transposed tables is point j seen from point i.
 others = ~eye(n);
-owner = repmat(1:n, n, 1);
+owner = zeros(n) + (1:n);
 H = zeros(radialBins * angleBins, n);
 for ringStep = 0:1
   ring = min(max(ringBelow + ringStep + 1, 1), radialBins)';
