@@ -110,6 +110,21 @@ void lowerLeast(double* least, std::int32_t count, double factor, double slack) 
   }
 }
 
+// The least cost of each row and of each column of the M x N matrix cost.
+void leastOfRowsAndColumns(const double* cost, std::int32_t M, std::int32_t N, double* rowLeast,
+                           double* columnLeast) {
+  std::fill(rowLeast, rowLeast + M, kInfinity);
+  for (std::int32_t j = 0; j < N; ++j) {
+    const double* column = cost + static_cast<std::ptrdiff_t>(j) * M;
+    double least = kInfinity;
+    for (std::int32_t i = 0; i < M; ++i) {
+      least = std::min(least, column[i]);
+      rowLeast[i] = std::min(rowLeast[i], column[i]);
+    }
+    columnLeast[j] = least;
+  }
+}
+
 // The first bound of candidate c of shape j, from the coarse cost matrix:
 // the larger of its rows' and its columns' bounds, capped as reported.
 double coarseCostBound(RowWorkspace& work, const CoarseLevel& level, std::int32_t M,
@@ -125,16 +140,7 @@ double coarseCostBound(RowWorkspace& work, const CoarseLevel& level, std::int32_
                 ColumnMatrix{level.library.data() + column * groups, groups, N}, cost);
   double* rowLeast = work.rowLowest.data();
   double* columnLeast = rowLeast + M;
-  std::fill(rowLeast, rowLeast + M, kInfinity);
-  for (std::int32_t jj = 0; jj < N; ++jj) {
-    const double* entries = cost + static_cast<std::ptrdiff_t>(jj) * M;
-    double least = kInfinity;
-    for (std::int32_t i = 0; i < M; ++i) {
-      least = std::min(least, entries[i]);
-      rowLeast[i] = std::min(rowLeast[i], entries[i]);
-    }
-    columnLeast[jj] = least;
-  }
+  leastOfRowsAndColumns(cost, M, N, rowLeast, columnLeast);
   // f = 1 - 8 (groups + rows) 2^-53, exact; the slack covers the coarse
   // sums' roundings: 2 (groupRows + 4) 2^-53 times the columns' largest
   // sums of |values|, plus 2^-1000 for anything in the subnormal range.
@@ -186,16 +192,7 @@ double costMatrixBound(RowWorkspace& work, const double* cost, std::int32_t M,
   const std::int32_t N = shape.N;
   double* rowLeast = work.rowLowest.data();
   double* columnLeast = rowLeast + M;
-  std::fill(rowLeast, rowLeast + M, kInfinity);
-  for (std::int32_t j = 0; j < N; ++j) {
-    const double* column = cost + static_cast<std::ptrdiff_t>(j) * M;
-    double least = kInfinity;
-    for (std::int32_t i = 0; i < M; ++i) {
-      least = std::min(least, column[i]);
-      rowLeast[i] = std::min(rowLeast[i], column[i]);
-    }
-    columnLeast[j] = least;
-  }
+  leastOfRowsAndColumns(cost, M, N, rowLeast, columnLeast);
   const double byRows = pathSumBound(rowLeast, M, M, N);
   const double byColumns = pathSumBound(columnLeast, N, M, N);
   return std::min(std::max(byRows, byColumns), reportedCap(shape.direct, N));
