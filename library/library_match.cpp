@@ -12,6 +12,7 @@
 #include "align/warp_align.h"
 #include "core/column_matrix.h"
 #include "distance/column_distance.h"
+#include "library/quantized_cost.h"
 
 namespace ringmatch {
 
@@ -100,14 +101,73 @@ const double* candidateColumns(const RowWorkspace& work, const DescriptorSet& li
   return library.data + column * static_cast<std::size_t>(library.rows);
 }
 
-// The rows' (or columns') least entries of a coarse cost matrix, each made
-// at most the least entry of the full cost matrix's row: shrunk by factor
-// and lowered by slack (never below 0).
-void lowerLeast(double* least, std::int32_t count, double factor, double slack) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    const double shrunk = least[i] >= 0x1p-1000 ? least[i] * factor - slack : 0.0;
-    least[i] = shrunk > 0.0 ? shrunk : 0.0;
+// The first bound of candidate c of shape j, from the coarse cost matrix:
+// the larger of its rows' and its columns' bounds, capped as reported. With
+// keepMatrix the quantized matrix stays in the work space.
+double coarseCostBound(RowWorkspace& work, const CoarseLevel& level, std::int32_t M,
+                       const DescriptorSet& library, const PairShape& shape, std::int32_t j,
+                       std::int32_t c, bool keepMatrix) {
+  const std::int32_t N = shape.N;
+  const std::int32_t groups = groupCount(library.rows, level.groupRows);
+  const std::size_t column =
+      work.firstColumn[j] + static_cast<std::size_t>(c) * static_cast<std::size_t>(N);
+  const std::size_t candidate = static_cast<std::size_t>(j) * library.candidates + c;
+  std::uint16_t* rowEntries = work.quantizedRowLeast.data();
+  std::uint16_t* columnEntries = work.quantizedColumnLeast.data();
+  quantizedL1(QuantizedMatrix{level.queryBlocks.data(), M, groups,
+                              level.library.data() + column * groups, N},
+              rowEntries, columnEntries, keepMatrix ? work.quantizedCost.data() : nullptr);
+  // f = 1 - 8 (groups + rows) 2^-53, exact; the slack covers the coarse
+  // sums' roundings: 2 (groupRows + 4) 2^-53 times the columns' largest
+  // sums of |values|, plus 2^-1000 for anything in the subnormal range.
+  const double factor =
+      1.0 - (static_cast<double>(groups) + static_cast<double>(library.rows)) * 0x1p-50;
+  const double slack = 2.0 * (level.groupRows + 4) * 0x1p-53 *
+                           (work.queryMagnitude + work.libraryMagnitude[candidate]) +
+                       0x1p-1000;
+  work.coarseFactor = factor;
+  work.coarseSlack = slack;
+  double* rowLeast = work.rowLowest.data();
+  double* columnLeast = rowLeast + M;
+  quantizedLowered(rowEntries, M, groups, level.inverse, factor, slack, rowLeast);
+  quantizedLowered(columnEntries, N, groups, level.inverse, factor, slack, columnLeast);
+  const double byRows = pathSumBound(rowLeast, M, M, N);
+  const double byColumns = pathSumBound(columnLeast, N, M, N);
+  return std::min(std::max(byRows, byColumns), reportedCap(shape.direct, N));
+}
+
+// Whether the alignment of the quantized coarse matrix that coarseCostBound
+// kept in the work space, each entry lowered as the bound lowers the least
+// ones (so that it is at most the full matrix's entry), reports a total
+// above limit: then so does the full matrix's, the alignment being monotonic
+// in every cost (docs/design/nearest_bounds.md). Prints nothing.
+bool coarseAlignmentExceeds(RowWorkspace& work, const CoarseLevel& level, std::int32_t M,
+                            std::int32_t groups, const PairShape& shape, double penalty,
+                            double limit) {
+  const std::int32_t N = shape.N;
+  const std::int32_t stride = quantizedStride(M);
+  double* cost = work.coarseCost.data();
+  const std::uint16_t* entries = work.quantizedCost.data();
+  for (std::int32_t k = 0; k < N; ++k) {
+    quantizedLowered(entries + static_cast<std::ptrdiff_t>(k) * stride, M, groups, level.inverse,
+                     work.coarseFactor, work.coarseSlack,
+                     cost + static_cast<std::ptrdiff_t>(k) * M);
   }
+  const AlignWorkspace workspace{work.acc.data(), work.links.data()};
+  double total = 0.0;
+  setAlignPrinter(nullptr);
+  bool exceeds = false;
+  if (shape.direct) {
+    warpAlign(workspace, work.match.data(), &total, cost, penalty, M, N);
+    exceeds = total > limit;
+  } else {
+    SearchSettings search;
+    search.outsideBound = limit;
+    exceeds = !searchShifts(workspace, work.match.data(), &total, cost, penalty, M, N,
+                            shape.seedCount, shape.searchSpan, search);
+  }
+  setAlignPrinter(work.printer);
+  return exceeds;
 }
 
 // The least cost of each row and of each column of the M x N matrix cost.
@@ -123,66 +183,6 @@ void leastOfRowsAndColumns(const double* cost, std::int32_t M, std::int32_t N, d
     }
     columnLeast[j] = least;
   }
-}
-
-// The first bound of candidate c of shape j, from the coarse cost matrix:
-// the larger of its rows' and its columns' bounds, capped as reported.
-double coarseCostBound(RowWorkspace& work, const CoarseLevel& level, std::int32_t M,
-                       const DescriptorSet& library, const PairShape& shape, std::int32_t j,
-                       std::int32_t c) {
-  const std::int32_t N = shape.N;
-  const std::int32_t groups = groupCount(library.rows, level.groupRows);
-  const std::size_t column =
-      work.firstColumn[j] + static_cast<std::size_t>(c) * static_cast<std::size_t>(N);
-  const std::size_t candidate = static_cast<std::size_t>(j) * library.candidates + c;
-  double* cost = work.coarseCost.data();
-  absDiffMatrix(ColumnMatrix{level.query.data(), groups, M},
-                ColumnMatrix{level.library.data() + column * groups, groups, N}, cost);
-  double* rowLeast = work.rowLowest.data();
-  double* columnLeast = rowLeast + M;
-  leastOfRowsAndColumns(cost, M, N, rowLeast, columnLeast);
-  // f = 1 - 8 (groups + rows) 2^-53, exact; the slack covers the coarse
-  // sums' roundings: 2 (groupRows + 4) 2^-53 times the columns' largest
-  // sums of |values|, plus 2^-1000 for anything in the subnormal range.
-  const double factor =
-      1.0 - (static_cast<double>(groups) + static_cast<double>(library.rows)) * 0x1p-50;
-  const double slack = 2.0 * (level.groupRows + 4) * 0x1p-53 *
-                           (work.queryMagnitude + work.libraryMagnitude[candidate]) +
-                       0x1p-1000;
-  work.coarseFactor = factor;
-  work.coarseSlack = slack;
-  lowerLeast(rowLeast, M, factor, slack);
-  lowerLeast(columnLeast, N, factor, slack);
-  const double byRows = pathSumBound(rowLeast, M, M, N);
-  const double byColumns = pathSumBound(columnLeast, N, M, N);
-  return std::min(std::max(byRows, byColumns), reportedCap(shape.direct, N));
-}
-
-// Whether the alignment of the coarse cost matrix that coarseCostBound
-// left in the work space, each entry first lowered as the bound lowers the
-// least ones (so that it is at most the full matrix's entry), reports a
-// total above limit: then so does the full matrix's, the alignment being
-// monotonic in every cost (docs/design/nearest_bounds.md). Prints nothing.
-bool coarseAlignmentExceeds(RowWorkspace& work, std::int32_t M, const PairShape& shape,
-                            double penalty, double limit) {
-  const std::size_t cells = static_cast<std::size_t>(M) * static_cast<std::size_t>(shape.N);
-  double* cost = work.coarseCost.data();
-  lowerLeast(cost, static_cast<std::int32_t>(cells), work.coarseFactor, work.coarseSlack);
-  const AlignWorkspace workspace{work.acc.data(), work.links.data()};
-  double total = 0.0;
-  setAlignPrinter(nullptr);
-  bool exceeds = false;
-  if (shape.direct) {
-    warpAlign(workspace, work.match.data(), &total, cost, penalty, M, shape.N);
-    exceeds = total > limit;
-  } else {
-    SearchSettings search;
-    search.outsideBound = limit;
-    exceeds = !searchShifts(workspace, work.match.data(), &total, cost, penalty, M, shape.N,
-                            shape.seedCount, shape.searchSpan, search);
-  }
-  setAlignPrinter(work.printer);
-  return exceeds;
 }
 
 // The bound of a cost matrix: the larger of the sums of its rows' and its
@@ -227,14 +227,17 @@ bool matchPair(RowWorkspace& work, const double* query, std::int32_t M,
     // later candidates lie near the first, where they would not pay.
     if (work.rowBounds && limit < kInfinity && !std::isnan(limit)) {
       const bool nearest = candidateBounds != nullptr;
-      const double first =
-          nearest ? candidateBounds[c] : coarseCostBound(work, work.first, M, library, shape, j, c);
+      const double first = nearest
+                               ? candidateBounds[c]
+                               : coarseCostBound(work, work.first, M, library, shape, j, c, false);
       if (first > limit ||
-          (nearest && coarseCostBound(work, work.second, M, library, shape, j, c) > limit)) {
+          (nearest && coarseCostBound(work, work.second, M, library, shape, j, c, true) > limit)) {
         ++work.counts.coarseBound;
         continue;
       }
-      if (nearest && coarseAlignmentExceeds(work, M, shape, settings.penalty, limit)) {
+      if (nearest && coarseAlignmentExceeds(work, work.second, M,
+                                            groupCount(library.rows, work.second.groupRows), shape,
+                                            settings.penalty, limit)) {
         ++work.counts.coarseAlignment;
         continue;
       }
@@ -365,7 +368,7 @@ void prepareRows(RowWorkspace& work, const DescriptorSet& library, std::int32_t 
     level.library.clear();
     if (!work.boundsAllowed) continue;
     const std::size_t candidates = static_cast<std::size_t>(library.shapes) * library.candidates;
-    level.library.assign(column * static_cast<std::size_t>(groups), 0.0);
+    std::vector<double> coarse(column * static_cast<std::size_t>(groups));
     work.libraryMagnitude.assign(candidates, 0.0);
     double largest = 0.0;
     for (std::int32_t j = 0; j < library.shapes; ++j) {
@@ -373,17 +376,33 @@ void prepareRows(RowWorkspace& work, const DescriptorSet& library, std::int32_t 
         const std::size_t first =
             work.firstColumn[j] + static_cast<std::size_t>(c) * library.counts[j];
         const double magnitude = coarsen(candidateColumns(work, library, j, c), library.counts[j],
-                                         rows, level, level.library.data() + first * groups);
+                                         rows, level, coarse.data() + first * groups);
         work.libraryMagnitude[static_cast<std::size_t>(j) * library.candidates + c] = magnitude;
         largest = std::max(largest, magnitude);
       }
     }
     // Sums this large could overflow in the coarse matrix: no bounds then.
     if (!(largest <= 1e300)) work.boundsAllowed = false;
+    // The scale brings the largest coarse value (at most the largest sum of
+    // |values|, up to rounding) into the quantized range.
+    double largestValue = 0.0;
+    for (const double value : coarse) largestValue = std::max(largestValue, std::fabs(value));
+    level.scale = quantizedScale(largestValue);
+    if (level.scale == 0.0) work.boundsAllowed = false;
+    if (!work.boundsAllowed) continue;
+    level.inverse = 1.0 / level.scale;
+    level.library.assign(coarse.size(), 0);
+    quantizeColumns(coarse.data(), groups, static_cast<std::int32_t>(column), level.scale,
+                    level.library.data());
     level.query.assign(static_cast<std::size_t>(maxQueryPoints) * groups, 0.0);
+    level.queryBlocks.assign(quantizedBlockValues(groups, maxQueryPoints), 0);
   }
   if (work.boundsAllowed) {
+    const std::size_t stride = static_cast<std::size_t>(quantizedStride(maxQueryPoints));
     work.coarseCost.assign(cells, 0.0);
+    work.quantizedCost.assign(stride * static_cast<std::size_t>(maxPoints), 0);
+    work.quantizedRowLeast.assign(stride, 0);
+    work.quantizedColumnLeast.assign(static_cast<std::size_t>(maxPoints), 0);
     work.candidateBound.assign(static_cast<std::size_t>(library.shapes) * library.candidates, 0.0);
   }
   work.firstBound.assign(static_cast<std::size_t>(library.shapes), 0.0);
@@ -401,6 +420,10 @@ void prepareQuery(RowWorkspace& work, const double* query, std::int32_t M,
   work.queryMagnitude = coarsen(query, M, library.rows, work.first, work.first.query.data());
   coarsen(query, M, library.rows, work.second, work.second.query.data());
   if (!(work.queryMagnitude <= 1e300)) work.rowBounds = false;
+  for (CoarseLevel* level : {&work.first, &work.second}) {
+    quantizeBlocks(level->query.data(), groupCount(library.rows, level->groupRows), M, level->scale,
+                   level->queryBlocks.data());
+  }
 }
 
 }  // namespace
@@ -435,7 +458,7 @@ void nearestRow(RowWorkspace& work, const double* query, std::int32_t M,
       const PairShape shape = pairShape(library, settings, j);
       double least = kInfinity;
       for (std::int32_t c = 0; c < C; ++c) {
-        const double bound = coarseCostBound(work, work.first, M, library, shape, j, c);
+        const double bound = coarseCostBound(work, work.first, M, library, shape, j, c, false);
         work.candidateBound[static_cast<std::size_t>(j) * C + c] = bound;
         least = std::min(least, bound);
       }

@@ -49,11 +49,15 @@ struct PairResult {
 };
 
 // The descriptors with groups of groupRows rows merged (summed), of the
-// library and of the current query.
+// library and of the current query, quantized at a scale common to both
+// (library/quantized_cost.h).
 struct CoarseLevel {
   std::int32_t groupRows = 1;
-  std::vector<double> library, query;
   std::vector<double> groupWeights;  // tentdiff: each group's largest tent weight
+  double scale = 0.0, inverse = 0.0;
+  std::vector<std::int16_t> library;      // groups values per library column
+  std::vector<std::int16_t> queryBlocks;  // the query's columns in blocks of lanes
+  std::vector<double> query;              // the query's coarse values, before quantizing
 };
 
 // Work space for matching rows, sized for the largest query and shape of one
@@ -69,6 +73,9 @@ struct RowWorkspace {
   // matrix.
   CoarseLevel first, second;
   std::vector<double> coarseCost, libraryMagnitude;
+  // A quantized coarse matrix (stride quantizedStride(M)) and its rows' and
+  // columns' least entries.
+  std::vector<std::uint16_t> quantizedCost, quantizedRowLeast, quantizedColumnLeast;
   double queryMagnitude = 0.0;
   bool boundsAllowed = false;                    // every descriptor finite, the penalty >= 0
   bool rowBounds = false;                        // and the current query's sums not too large

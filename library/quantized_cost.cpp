@@ -1,0 +1,133 @@
+#include "library/quantized_cost.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "dispatch/isa.h"
+
+namespace ringmatch {
+
+double quantizedScale(double largest) {
+  if (!(largest <= std::numeric_limits<double>::max())) return 0.0;
+  if (largest == 0.0) return 0x1p14;
+  // Below 2^-1000 an entry divided by the scale could fall below the normal
+  // range, where the division would round.
+  if (largest < 0x1p-1000) return 0.0;
+  int exponent = 0;
+  std::frexp(largest, &exponent);  // largest < 2^exponent
+  return std::ldexp(1.0, 14 - exponent);
+}
+
+std::int16_t quantize(double value, double scale) {
+  // The scale is a power of two, so the product is exact unless it falls
+  // below the normal range; the floor of the exact product is then 0 or -1,
+  // by its sign, which the rounded product keeps except at -0.
+  const double scaled = value * scale;
+  double q = std::floor(scaled);
+  if (scaled == 0.0 && value < 0.0) q = -1.0;
+  if (q < -kQuantizedRange) q = -kQuantizedRange;
+  if (q > kQuantizedRange - 1) q = kQuantizedRange - 1;
+  return static_cast<std::int16_t>(q);
+}
+
+void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count, double scale,
+                     std::int16_t* out) {
+  const std::size_t total = static_cast<std::size_t>(rows) * static_cast<std::size_t>(count);
+  for (std::size_t v = 0; v < total; ++v) out[v] = quantize(values[v], scale);
+}
+
+std::int32_t quantizedStride(std::int32_t M) {
+  return (M + kQuantizedLanes - 1) / kQuantizedLanes * kQuantizedLanes;
+}
+
+std::size_t quantizedBlockValues(std::int32_t rows, std::int32_t M) {
+  return static_cast<std::size_t>(quantizedStride(M)) * static_cast<std::size_t>(rows);
+}
+
+void quantizeBlocks(const double* values, std::int32_t rows, std::int32_t M, double scale,
+                    std::int16_t* blocks) {
+  const std::int32_t L = kQuantizedLanes;
+  std::fill(blocks, blocks + quantizedBlockValues(rows, M), std::int16_t{0});
+  for (std::int32_t i = 0; i < M; ++i) {
+    std::int16_t* block = blocks + static_cast<std::ptrdiff_t>(i / L) * rows * L + i % L;
+    const double* column = values + static_cast<std::ptrdiff_t>(i) * rows;
+    for (std::int32_t r = 0; r < rows; ++r) block[r * L] = quantize(column[r], scale);
+  }
+}
+
+void quantizedLowered(const std::uint16_t* entries, std::int32_t count, std::int32_t groups,
+                      double inverseScale, double factor, double slack, double* out) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t above = std::max(static_cast<std::int32_t>(entries[i]) - groups, 0);
+    const double value = static_cast<double>(above) * inverseScale * factor - slack;
+    out[i] = value > 0.0 ? value : 0.0;
+  }
+}
+
+void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                         std::uint16_t* columnLeast, std::uint16_t* cost) {
+  constexpr std::int32_t L = kQuantizedLanes;
+  const std::int32_t M = matrix.M;
+  const std::int32_t rows = matrix.rows;
+  const std::int32_t stride = quantizedStride(M);
+  std::fill(rowLeast, rowLeast + stride, kQuantizedSaturated);
+  for (std::int32_t j = 0; j < matrix.N; ++j) {
+    const std::int16_t* column = matrix.library + static_cast<std::ptrdiff_t>(j) * rows;
+    std::uint16_t columnMin = kQuantizedSaturated;
+    for (std::int32_t first = 0; first < stride; first += L) {
+      const std::int16_t* block = matrix.queryBlocks + static_cast<std::ptrdiff_t>(first) * rows;
+      std::uint16_t acc[L];
+      // Lanes past M start saturated, so that no least entry sees them.
+      for (std::int32_t l = 0; l < L; ++l) acc[l] = first + l < M ? 0 : kQuantizedSaturated;
+      for (std::int32_t r = 0; r < rows; ++r) {
+        const std::int32_t b = column[r];
+        for (std::int32_t l = 0; l < L; ++l) {
+          const std::int32_t difference = block[r * L + l] - b;
+          const std::int32_t sum = acc[l] + (difference < 0 ? -difference : difference);
+          acc[l] =
+              static_cast<std::uint16_t>(sum < kQuantizedSaturated ? sum : kQuantizedSaturated);
+        }
+      }
+      for (std::int32_t l = 0; l < L; ++l) {
+        rowLeast[first + l] = std::min(rowLeast[first + l], acc[l]);
+        columnMin = std::min(columnMin, acc[l]);
+      }
+      if (cost != nullptr)
+        std::copy(acc, acc + L, cost + static_cast<std::ptrdiff_t>(j) * stride + first);
+    }
+    columnLeast[j] = columnMin;
+  }
+}
+
+#if !defined(RINGMATCH_HAVE_AVX2)
+void quantizedL1Avx2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost) {
+  quantizedL1Portable(matrix, rowLeast, columnLeast, cost);
+}
+#endif
+#if !defined(RINGMATCH_HAVE_NEON)
+void quantizedL1Neon(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost) {
+  quantizedL1Portable(matrix, rowLeast, columnLeast, cost);
+}
+#endif
+
+void quantizedL1(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::uint16_t* columnLeast,
+                 std::uint16_t* cost) {
+  switch (selectIsa()) {
+    case Isa::kAvx2:
+      quantizedL1Avx2(matrix, rowLeast, columnLeast, cost);
+      return;
+    case Isa::kNeon:
+      quantizedL1Neon(matrix, rowLeast, columnLeast, cost);
+      return;
+    default:
+      quantizedL1Portable(matrix, rowLeast, columnLeast, cost);
+      return;
+  }
+}
+
+}  // namespace ringmatch

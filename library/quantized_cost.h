@@ -1,0 +1,81 @@
+#pragma once
+
+// Lower bounds of L1 cost matrices from descriptors quantized to 16-bit
+// integers: a cost matrix's entries, and its rows' and columns' least ones,
+// at a quarter of the work of doubles and exact (integer sums), so that a
+// bound derived from them holds whatever the instruction set
+// (docs/design/nearest_bounds.md).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ringmatch {
+
+// Quantized values lie in [-kQuantizedRange, kQuantizedRange - 1], so that a
+// difference of two fits a signed 16-bit integer.
+constexpr std::int32_t kQuantizedRange = 16384;
+// The query's columns are held in blocks of this many lanes.
+constexpr std::int32_t kQuantizedLanes = 16;
+// A saturated quantized entry.
+constexpr std::uint16_t kQuantizedSaturated = 65535;
+
+// The power of two that brings values of magnitude at most largest (finite,
+// >= 0) below kQuantizedRange: 2^(14 - e) for the least e with largest < 2^e.
+// 0 when no such scale keeps (entry - groups) / scale exact (largest below
+// 2^-1000): then no bound.
+double quantizedScale(double largest);
+
+// q = floor(value * scale), clamped to [-kQuantizedRange, kQuantizedRange - 1].
+// For a value b with |b * scale| < kQuantizedRange and any value a (finite),
+// |a - b| * scale >= |q(a) - q(b)| - 1.
+std::int16_t quantize(double value, double scale);
+
+// count columns of rows values each (column-major), quantized into out
+// (same layout).
+void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count, double scale,
+                     std::int16_t* out);
+
+// The query's M columns of rows values quantized into blocks of
+// kQuantizedLanes columns: value (r, i) at blocks[(i / L) * rows * L + r * L +
+// i % L], L = kQuantizedLanes; lanes past M are 0. blocks holds
+// quantizedBlockValues(rows, M).
+std::size_t quantizedBlockValues(std::int32_t rows, std::int32_t M);
+void quantizeBlocks(const double* values, std::int32_t rows, std::int32_t M, double scale,
+                    std::int16_t* blocks);
+
+// The quantized L1 matrix of the M query columns (in blocks) against the N
+// library columns (rows values each, column-major): entry (i, j) =
+// sum over r of |query(r, i) - library(r, j)|, saturating at
+// kQuantizedSaturated. Writes rowLeast[i], the least entry of row i,
+// columnLeast[j] (N values), the least of column j, and, unless cost is
+// null, every entry at cost[j * stride + i]; stride = quantizedStride(M), the
+// blocks' lanes, a multiple of kQuantizedLanes at least M. rowLeast holds
+// stride values; lanes past M hold kQuantizedSaturated there and in cost.
+// Every instruction set gives the same integers.
+struct QuantizedMatrix {
+  const std::int16_t* queryBlocks;
+  std::int32_t M;
+  std::int32_t rows;
+  const std::int16_t* library;
+  std::int32_t N;
+};
+std::int32_t quantizedStride(std::int32_t M);
+void quantizedL1(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::uint16_t* columnLeast,
+                 std::uint16_t* cost);
+
+// For count entries: out[i] = max(0, fl(fl(x * factor) - slack)), x =
+// max(entry[i] - groups, 0) / scale (exact): each at most the exact L1
+// distance of the two columns' values when factor and slack cover the
+// rounding of those values (docs/design/nearest_bounds.md).
+void quantizedLowered(const std::uint16_t* entries, std::int32_t count, std::int32_t groups,
+                      double inverseScale, double factor, double slack, double* out);
+
+// The kernels of each instruction set, behind quantizedL1.
+void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                         std::uint16_t* columnLeast, std::uint16_t* cost);
+void quantizedL1Avx2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost);
+void quantizedL1Neon(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost);
+
+}  // namespace ringmatch

@@ -1,0 +1,201 @@
+// The quantized coarse matrices: every instruction set's integers are the
+// plain sums', and an entry turned back into a value never exceeds the L1
+// distance of the values it came from, nor falls far below it.
+
+#include "library/quantized_cost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dispatch/isa.h"
+
+using namespace ringmatch;
+
+namespace {
+
+using Kernel = void (*)(const QuantizedMatrix&, std::uint16_t*, std::uint16_t*, std::uint16_t*);
+
+struct IsaKernel {
+  Isa isa;
+  Kernel kernel;
+};
+
+const IsaKernel kKernels[] = {
+    {Isa::kPortable, quantizedL1Portable},
+    {Isa::kAvx2, quantizedL1Avx2},
+    {Isa::kNeon, quantizedL1Neon},
+};
+
+TEST(QuantizedCost, QuantizeIsTheFloorOfTheExactProductClamped) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  struct Case {
+    const char* name;
+    double value, scale;
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {"a whole product", 3.0, 0x1p12, 12288},
+      {"just below a whole product", std::nextafter(0.75, 0.0), 0x1p2, 2},
+      {"a negative product rounds down", -0.3, 0x1p4, -5},
+      {"-0", -0.0, 0x1p14, 0},
+      {"a negative product below the normal range", -0x1p-1040, 0x1p4, -1},
+      {"a negative product that underflows to -0", -tiny, 0x1p-20, -1},
+      {"a positive product that underflows to 0", tiny, 0x1p-20, 0},
+      {"above the range", 2.0, 0x1p14, kQuantizedRange - 1},
+      {"below the range", -2.0, 0x1p14, -kQuantizedRange},
+      {"a product that overflows", 1e300, 0x1p1000, kQuantizedRange - 1},
+      {"a negative product that overflows", -1e300, 0x1p1000, -kQuantizedRange},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quantize(c.value, c.scale), c.expected) << c.name;
+}
+
+TEST(QuantizedCost, ScaleBringsTheLargestValueIntoRange) {
+  for (const double largest : {1.0, 0.999, 1.5, 3e-300, 0x1p-1000, 1e300, 5.0}) {
+    const double scale = quantizedScale(largest);
+    ASSERT_GT(scale, 0.0) << largest;
+    EXPECT_LT(largest * scale, static_cast<double>(kQuantizedRange)) << largest;
+    EXPECT_GE(largest * scale, kQuantizedRange / 2.0) << largest;  // no precision thrown away
+    int exponent = 0;
+    EXPECT_EQ(std::frexp(scale, &exponent), 0.5) << largest << " a power of two";
+  }
+  EXPECT_EQ(quantizedScale(0x1p-1001), 0.0);
+  EXPECT_EQ(quantizedScale(std::numeric_limits<double>::infinity()), 0.0);
+  EXPECT_EQ(quantizedScale(std::nan("")), 0.0);
+  EXPECT_GT(quantizedScale(0.0), 0.0);
+}
+
+// Every kernel's entries, rows' and columns' least entries are the plain
+// saturating sums', past M as documented, nothing written beyond.
+TEST(QuantizedCost, EveryKernelGivesThePlainSums) {
+  struct Shape {
+    std::int32_t M, N, rows;
+    std::int32_t spread;  // values in [-spread, spread - 1]
+  };
+  const Shape shapes[] = {
+      {1, 1, 1, 5},        {15, 3, 12, 300},    {16, 7, 30, 300},    {17, 1, 33, 300},
+      {100, 100, 12, 700}, {33, 40, 40, 16384}, {100, 9, 30, 16384}, {5, 5, 64, 2},
+  };
+  std::mt19937_64 random(2026);
+  for (const Shape& s : shapes) {
+    const std::int32_t stride = quantizedStride(s.M);
+    std::vector<double> query(static_cast<std::size_t>(s.rows) * s.M);
+    std::vector<std::int16_t> library(static_cast<std::size_t>(s.rows) * s.N);
+    for (double& v : query)
+      v = static_cast<double>(static_cast<std::int32_t>(random() % (2 * s.spread)) - s.spread);
+    for (std::int16_t& v : library)
+      v = static_cast<std::int16_t>(static_cast<std::int32_t>(random() % (2 * s.spread)) -
+                                    s.spread);
+    std::vector<std::int16_t> blocks(quantizedBlockValues(s.rows, s.M) + 1);
+    quantizeBlocks(query.data(), s.rows, s.M, 1.0, blocks.data());
+    std::vector<std::uint16_t> expected(static_cast<std::size_t>(stride) * s.N,
+                                        kQuantizedSaturated);
+    for (std::int32_t j = 0; j < s.N; ++j) {
+      for (std::int32_t i = 0; i < s.M; ++i) {
+        std::int64_t sum = 0;
+        for (std::int32_t r = 0; r < s.rows; ++r)
+          sum += std::llabs(static_cast<std::int64_t>(query[i * s.rows + r]) -
+                            library[j * s.rows + r]);
+        expected[j * stride + i] = static_cast<std::uint16_t>(sum < 65535 ? sum : 65535);
+      }
+    }
+    for (const IsaKernel& k : kKernels) {
+      if (!isaSupported(k.isa)) continue;
+      const std::uint16_t marker = 12345;
+      std::vector<std::uint16_t> cost(expected.size() + 1, marker), rows(stride + 1, marker),
+          columns(s.N + 1, marker);
+      k.kernel(QuantizedMatrix{blocks.data(), s.M, s.rows, library.data(), s.N}, rows.data(),
+               columns.data(), cost.data());
+      const std::string where = std::string(isaName(k.isa)) + " M " + std::to_string(s.M) + " N " +
+                                std::to_string(s.N) + " rows " + std::to_string(s.rows);
+      for (std::size_t e = 0; e < expected.size(); ++e)
+        ASSERT_EQ(cost[e], expected[e]) << where << " entry " << e;
+      for (std::int32_t i = 0; i < stride; ++i) {
+        std::uint16_t least = kQuantizedSaturated;
+        for (std::int32_t j = 0; j < s.N; ++j) least = std::min(least, expected[j * stride + i]);
+        ASSERT_EQ(rows[i], least) << where << " row " << i;
+      }
+      for (std::int32_t j = 0; j < s.N; ++j) {
+        std::uint16_t least = kQuantizedSaturated;
+        for (std::int32_t i = 0; i < s.M; ++i) least = std::min(least, expected[j * stride + i]);
+        ASSERT_EQ(columns[j], least) << where << " column " << j;
+      }
+      EXPECT_EQ(cost.back(), marker) << where;
+      EXPECT_EQ(rows.back(), marker) << where;
+      EXPECT_EQ(columns.back(), marker) << where;
+      // Without the matrix, the same least entries.
+      std::vector<std::uint16_t> rowsAlone(stride), columnsAlone(s.N);
+      k.kernel(QuantizedMatrix{blocks.data(), s.M, s.rows, library.data(), s.N}, rowsAlone.data(),
+               columnsAlone.data(), nullptr);
+      EXPECT_TRUE(std::equal(rowsAlone.begin(), rowsAlone.end(), rows.begin())) << where;
+      EXPECT_TRUE(std::equal(columnsAlone.begin(), columnsAlone.end(), columns.begin())) << where;
+    }
+  }
+}
+
+// Values k * 2^p with |k| < 2^20: their differences and sums are exact in
+// doubles, so the exact L1 distance is known. Each lowered entry (factor 1,
+// slack 0) must lie in [distance - 2 rows / scale, distance] (the lower end
+// where neither saturation nor the query's clamping lowers it further).
+TEST(QuantizedCost, LoweredEntriesBracketTheDistance) {
+  struct Case {
+    const char* name;
+    int exponent;         // p
+    std::int32_t spread;  // |k| < spread
+    bool queryBeyond;     // the query's values reach 8 times past the library's
+  };
+  const Case cases[] = {
+      {"histogram-like values", -20, 1 << 20, false},
+      {"huge values", 900, 1 << 19, false},
+      {"tiny values", -990, 1 << 19, false},
+      {"a query beyond the library's range", -10, 1 << 16, true},
+      {"few distinct values (ties)", -2, 3, false},
+  };
+  std::mt19937_64 random(77);
+  for (const Case& c : cases) {
+    const std::int32_t M = 21, N = 13, rows = 5;
+    auto draw = [&](std::int32_t spread) {
+      const std::int64_t k = static_cast<std::int64_t>(random() % (2 * spread)) - spread;
+      return std::ldexp(static_cast<double>(k), c.exponent);
+    };
+    std::vector<double> query(static_cast<std::size_t>(rows) * M),
+        library(static_cast<std::size_t>(rows) * N);
+    for (double& v : library) v = draw(c.spread);
+    for (double& v : query) v = draw(c.queryBeyond ? 8 * c.spread : c.spread);
+    double largest = 0.0;
+    for (const double v : library) largest = std::max(largest, std::fabs(v));
+    const double scale = quantizedScale(largest);
+    ASSERT_GT(scale, 0.0) << c.name;
+    std::vector<std::int16_t> blocks(quantizedBlockValues(rows, M)), quantized(library.size());
+    quantizeBlocks(query.data(), rows, M, scale, blocks.data());
+    quantizeColumns(library.data(), rows, N, scale, quantized.data());
+    const std::int32_t stride = quantizedStride(M);
+    std::vector<std::uint16_t> cost(static_cast<std::size_t>(stride) * N), rowLeast(stride),
+        columnLeast(N);
+    quantizedL1(QuantizedMatrix{blocks.data(), M, rows, quantized.data(), N}, rowLeast.data(),
+                columnLeast.data(), cost.data());
+    std::vector<double> lowered(M);
+    for (std::int32_t j = 0; j < N; ++j) {
+      quantizedLowered(cost.data() + j * stride, M, rows, 1.0 / scale, 1.0, 0.0, lowered.data());
+      for (std::int32_t i = 0; i < M; ++i) {
+        double distance = 0.0;
+        for (std::int32_t r = 0; r < rows; ++r)
+          distance += std::fabs(query[i * rows + r] - library[j * rows + r]);
+        ASSERT_LE(lowered[i], distance) << c.name << " (" << i << ", " << j << ")";
+        if (!c.queryBeyond && cost[j * stride + i] < kQuantizedSaturated) {
+          ASSERT_GE(lowered[i], distance - 2 * rows / scale)
+              << c.name << " (" << i << ", " << j << ")";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
