@@ -75,6 +75,19 @@ double coarsen(const double* columns, std::int32_t count, std::int32_t rows,
   return largest;
 }
 
+// One column's coarse values, as coarsen computes them.
+void coarseColumn(const double* h, std::int32_t rows, const CoarseLevel& level, double* out) {
+  const std::int32_t groupRows = level.groupRows;
+  const std::int32_t groups = groupCount(rows, groupRows);
+  const double* weights = level.groupWeights.empty() ? nullptr : level.groupWeights.data();
+  for (std::int32_t g = 0; g < groups; ++g) {
+    const std::int32_t end = std::min(rows, (g + 1) * groupRows);
+    double sum = 0.0;
+    for (std::int32_t k = g * groupRows; k < end; ++k) sum = sum + h[k];
+    out[g] = weights != nullptr ? sum / weights[g] : sum;
+  }
+}
+
 struct PairShape {
   std::int32_t N;
   std::int32_t seedCount;
@@ -302,6 +315,63 @@ bool neighbourBefore(const Neighbour& a, const Neighbour& b) {
   return comesBefore(a.result.total, a.index, b.result.total, b.index);
 }
 
+// The library's coarse levels: each candidate's largest sum of |values| of a
+// column, each level's scale and its quantized values. No bounds when a sum
+// is not finite or too large, or a level has no scale.
+void describeCoarse(RowWorkspace& work, const DescriptorSet& library, std::size_t column,
+                    std::int32_t maxQueryPoints) {
+  const std::int32_t rows = library.rows;
+  CoarseLevel* levels[] = {&work.first, &work.second};
+  // Two passes over the library's columns, so that no coarse copy of it in
+  // doubles is kept: the sums of |values| (any value not finite makes one
+  // not finite) and each level's largest coarse value, which sets its
+  // scale; then the coarse values again, quantized.
+  const std::size_t candidates = static_cast<std::size_t>(library.shapes) * library.candidates;
+  work.libraryMagnitude.assign(candidates, 0.0);
+  std::vector<double> coarse(static_cast<std::size_t>(rows));
+  bool tame = true;
+  double largestValue[2] = {0.0, 0.0};
+  for (std::size_t candidate = 0; candidate < candidates; ++candidate) {
+    const std::int32_t j = static_cast<std::int32_t>(candidate / library.candidates);
+    const std::int32_t c = static_cast<std::int32_t>(candidate % library.candidates);
+    const double* h = candidateColumns(work, library, j, c);
+    double magnitude = 0.0;
+    for (std::int32_t i = 0; i < library.counts[j]; ++i, h += rows) {
+      double sum = 0.0;
+      for (std::int32_t k = 0; k < rows; ++k) sum = sum + std::fabs(h[k]);
+      tame = tame && sum <= 1e300;
+      magnitude = std::max(magnitude, sum);
+      for (int l = 0; l < 2; ++l) {
+        coarseColumn(h, rows, *levels[l], coarse.data());
+        for (std::int32_t g = 0; g < groupCount(rows, levels[l]->groupRows); ++g)
+          largestValue[l] = std::max(largestValue[l], std::fabs(coarse[g]));
+      }
+    }
+    work.libraryMagnitude[candidate] = magnitude;
+  }
+  // Sums this large could overflow in the coarse matrix: no bounds then.
+  if (!tame) work.boundsAllowed = false;
+  for (int l = 0; l < 2 && work.boundsAllowed; ++l) {
+    levels[l]->scale = quantizedScale(largestValue[l]);
+    if (levels[l]->scale == 0.0) work.boundsAllowed = false;
+  }
+  if (!work.boundsAllowed) return;
+  for (int l = 0; l < 2; ++l) {
+    CoarseLevel& level = *levels[l];
+    const std::int32_t groups = groupCount(rows, level.groupRows);
+    level.inverse = 1.0 / level.scale;
+    level.library.assign(column * static_cast<std::size_t>(groups), 0);
+    std::int16_t* out = level.library.data();
+    const double* h = library.data;
+    for (std::size_t i = 0; i < column; ++i, h += rows, out += groups) {
+      coarseColumn(h, rows, level, coarse.data());
+      for (std::int32_t g = 0; g < groups; ++g) out[g] = quantize(coarse[g], level.scale);
+    }
+    level.query.assign(static_cast<std::size_t>(maxQueryPoints) * groups, 0.0);
+    level.queryBlocks.assign(quantizedBlockValues(groups, maxQueryPoints), 0);
+  }
+}
+
 }  // namespace
 
 double defaultSearchSpan(double seedOption, std::int32_t N) {
@@ -339,12 +409,9 @@ void prepareRows(RowWorkspace& work, const DescriptorSet& library, std::int32_t 
   work.links.assign(cells, 0);
   work.match.assign(static_cast<std::size_t>(maxQueryPoints), 0);
   work.rowLowest.assign(2 * static_cast<std::size_t>(std::max(maxQueryPoints, maxPoints)), 0.0);
-  bool finite = allQueriesFinite;
-  const std::size_t values = column * static_cast<std::size_t>(rows);
-  for (std::size_t v = 0; v < values && finite; ++v) finite = std::isfinite(library.data[v]);
   // The bounds need costs >= 0 (finite descriptors give them) and a
   // penalty >= 0; rows == 0 gives zero costs, which no bound helps.
-  work.boundsAllowed = finite && settings.penalty >= 0.0 && rows > 0;
+  work.boundsAllowed = allQueriesFinite && settings.penalty >= 0.0 && rows > 0;
   work.libraryMagnitude.clear();
   CoarseLevel* levels[] = {&work.first, &work.second};
   const std::int32_t groupRows[] = {kFirstGroupRows, kSecondGroupRows};
@@ -353,6 +420,7 @@ void prepareRows(RowWorkspace& work, const DescriptorSet& library, std::int32_t 
     level.groupRows = groupRows[l];
     const std::int32_t groups = groupCount(rows, level.groupRows);
     level.groupWeights.clear();
+    level.library.clear();
     if (settings.cost == PairCost::kTentDiff) {
       for (std::int32_t g = 0; g < groups; ++g) {
         // The tent weight min(k + 1, rows - k) is largest at the group's
@@ -365,38 +433,8 @@ void prepareRows(RowWorkspace& work, const DescriptorSet& library, std::int32_t 
         level.groupWeights.push_back(largest);
       }
     }
-    level.library.clear();
-    if (!work.boundsAllowed) continue;
-    const std::size_t candidates = static_cast<std::size_t>(library.shapes) * library.candidates;
-    std::vector<double> coarse(column * static_cast<std::size_t>(groups));
-    work.libraryMagnitude.assign(candidates, 0.0);
-    double largest = 0.0;
-    for (std::int32_t j = 0; j < library.shapes; ++j) {
-      for (std::int32_t c = 0; c < library.candidates; ++c) {
-        const std::size_t first =
-            work.firstColumn[j] + static_cast<std::size_t>(c) * library.counts[j];
-        const double magnitude = coarsen(candidateColumns(work, library, j, c), library.counts[j],
-                                         rows, level, coarse.data() + first * groups);
-        work.libraryMagnitude[static_cast<std::size_t>(j) * library.candidates + c] = magnitude;
-        largest = std::max(largest, magnitude);
-      }
-    }
-    // Sums this large could overflow in the coarse matrix: no bounds then.
-    if (!(largest <= 1e300)) work.boundsAllowed = false;
-    // The scale brings the largest coarse value (at most the largest sum of
-    // |values|, up to rounding) into the quantized range.
-    double largestValue = 0.0;
-    for (const double value : coarse) largestValue = std::max(largestValue, std::fabs(value));
-    level.scale = quantizedScale(largestValue);
-    if (level.scale == 0.0) work.boundsAllowed = false;
-    if (!work.boundsAllowed) continue;
-    level.inverse = 1.0 / level.scale;
-    level.library.assign(coarse.size(), 0);
-    quantizeColumns(coarse.data(), groups, static_cast<std::int32_t>(column), level.scale,
-                    level.library.data());
-    level.query.assign(static_cast<std::size_t>(maxQueryPoints) * groups, 0.0);
-    level.queryBlocks.assign(quantizedBlockValues(groups, maxQueryPoints), 0);
   }
+  if (work.boundsAllowed) describeCoarse(work, library, column, maxQueryPoints);
   if (work.boundsAllowed) {
     const std::size_t stride = static_cast<std::size_t>(quantizedStride(maxQueryPoints));
     work.coarseCost.assign(cells, 0.0);

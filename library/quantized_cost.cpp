@@ -21,18 +21,6 @@ double quantizedScale(double largest) {
   return std::ldexp(1.0, 14 - exponent);
 }
 
-std::int16_t quantize(double value, double scale) {
-  // The scale is a power of two, so the product is exact unless it falls
-  // below the normal range; the floor of the exact product is then 0 or -1,
-  // by its sign, which the rounded product keeps except at -0.
-  const double scaled = value * scale;
-  double q = std::floor(scaled);
-  if (scaled == 0.0 && value < 0.0) q = -1.0;
-  if (q < -kQuantizedRange) q = -kQuantizedRange;
-  if (q > kQuantizedRange - 1) q = kQuantizedRange - 1;
-  return static_cast<std::int16_t>(q);
-}
-
 void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count, double scale,
                      std::int16_t* out) {
   const std::size_t total = static_cast<std::size_t>(rows) * static_cast<std::size_t>(count);

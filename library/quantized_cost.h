@@ -25,10 +25,24 @@ constexpr std::uint16_t kQuantizedSaturated = 65535;
 // 2^-1000): then no bound.
 double quantizedScale(double largest);
 
-// q = floor(value * scale), clamped to [-kQuantizedRange, kQuantizedRange - 1].
-// For a value b with |b * scale| < kQuantizedRange and any value a (finite),
+// q = floor(value * scale), of the exact product, clamped to
+// [-kQuantizedRange, kQuantizedRange - 1]. For a value b with |b * scale| <
+// kQuantizedRange and any value a (not NaN),
 // |a - b| * scale >= |q(a) - q(b)| - 1.
-std::int16_t quantize(double value, double scale);
+inline std::int16_t quantize(double value, double scale) {
+  constexpr double kRange = kQuantizedRange;
+  // The scale is a power of two, so the product is exact unless it falls
+  // below the normal range; the floor of the exact product is then 0 or -1,
+  // by its sign, which the rounded product keeps except at -0.
+  double scaled = value * scale;
+  scaled = scaled < -kRange ? -kRange : scaled;  // so that the conversion cannot overflow
+  scaled = scaled > kRange ? kRange : scaled;
+  std::int32_t q = static_cast<std::int32_t>(scaled);  // toward zero
+  if (static_cast<double>(q) > scaled) q -= 1;
+  if (scaled == 0.0 && value < 0.0) q = -1;
+  if (q > kQuantizedRange - 1) q = kQuantizedRange - 1;
+  return static_cast<std::int16_t>(q);
+}
 
 // count columns of rows values each (column-major), quantized into out
 // (same layout).
