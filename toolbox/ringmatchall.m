@@ -163,7 +163,8 @@ if twoSided
   K = numel(library);
 end
 form = struct('columns', K, 'classes', struct('total', 'double', 'start', 'double', ...
-              'reversed', 'logical', 'mirrored', 'logical'), 'unit', 'pairs', 'perRow', K);
+              'reversed', 'logical', 'mirrored', 'logical'), 'unit', 'pairs', 'perRow', K, ...
+              'rowsPerCall', true);
 checkTableSize('ringmatchall', Q, K, form.classes);
 % Every shape is described once: the library with the candidates ringmatch
 % tries, the queries as they run.
@@ -186,15 +187,12 @@ info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', tabl
 end
 
 function row = matchRow(job, i)
-% Query i matched with every library shape in one compiled call, each pair
-% on its own, so that the result does not depend on where it runs.
-first = 1;
-if i > 1
-  first = job.queryEnds(i - 1) + 1;
-end
-[total, start, reversed, mirrored] = ringlibrary(job.HQ(:, first:job.queryEnds(i)), ...
-                                                 job.queryEnds(i) - first + 1, job.HL, ...
-                                                 job.libraryCounts, job.settings);
+% Queries i (one or several) matched with every library shape in one
+% compiled call, each pair on its own, so that the result does not depend
+% on where it runs.
+[HQ, counts] = queryBlock(job, i);
+[total, start, reversed, mirrored] = ringlibrary(HQ, counts, job.HL, job.libraryCounts, ...
+                                                 job.settings);
 row = struct('total', total, 'start', start, 'reversed', reversed, 'mirrored', mirrored);
 end
 

@@ -113,7 +113,7 @@ K = numel(library);
 columns = min(double(k), K);
 form = struct('columns', columns, 'classes', struct('idx', 'double', 'total', 'double', ...
               'start', 'double', 'reversed', 'logical', 'mirrored', 'logical'), ...
-              'unit', 'queries', 'perRow', 1);
+              'unit', 'queries', 'perRow', 1, 'rowsPerCall', true);
 checkTableSize('ringnearest', Q, columns, form.classes);
 [HQ, queryCounts] = describeShapes('ringnearest', queries, 'queries', opts, false);
 [HL, libraryCounts] = describeShapes('ringnearest', library, 'library', opts, true);
@@ -129,20 +129,18 @@ info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', tabl
 end
 
 function row = nearestRow(job, i)
-% Query i's nearest library shapes in one compiled call.
-first = 1;
-if i > 1
-  first = job.queryEnds(i - 1) + 1;
-end
+% The nearest library shapes of queries i (one or several) in one compiled
+% call, a row each.
 if job.k == 0
   % An empty library: nothing to choose from.
-  row = struct('idx', zeros(1, 0), 'total', zeros(1, 0), 'start', zeros(1, 0), ...
-               'reversed', false(1, 0), 'mirrored', false(1, 0));
+  row = struct('idx', zeros(numel(i), 0), 'total', zeros(numel(i), 0), ...
+               'start', zeros(numel(i), 0), 'reversed', false(numel(i), 0), ...
+               'mirrored', false(numel(i), 0));
   return;
 end
-[idx, total, start, reversed, mirrored] = ringlibrary(job.HQ(:, first:job.queryEnds(i)), ...
-                                                      job.queryEnds(i) - first + 1, job.HL, ...
-                                                      job.libraryCounts, job.settings, job.k);
+[HQ, counts] = queryBlock(job, i);
+[idx, total, start, reversed, mirrored] = ringlibrary(HQ, counts, job.HL, job.libraryCounts, ...
+                                                      job.settings, job.k);
 row = struct('idx', idx, 'total', total, 'start', start, 'reversed', reversed, ...
              'mirrored', mirrored);
 end

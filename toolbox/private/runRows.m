@@ -10,7 +10,10 @@ function table = runRows(engine, job, rowIndices, form)
 %   rowIndices  the rows, passed to the row entry one at a time.
 %   form    struct: columns (the length of a row), classes (struct: each
 %           field's class), unit (what the progress lines count, say
-%           'pairs') and perRow (how many of them a row holds).
+%           'pairs') and perRow (how many of them a row holds); with
+%           rowsPerCall true, the one worker of the serial engine passes
+%           the row entry consecutive rows at once (a vector of indices),
+%           and it returns their rows stacked.
 % The table is allocated before any row runs: a table that does not fit
 % raises caller:outOfMemory first. Rows go out in batches so that progress
 % can be shown between them (form.unit done, the time left, the workers);
@@ -49,7 +52,7 @@ lastShown = 0;
 shown = false;
 while done < count
   next = done + 1:min(count, done + batch);
-  results = runBatch(engine, call, rowIndices(next));
+  results = runBatch(engine, call, rowIndices(next), form);
   for r = 1:numel(next)
     for name = names
       value = results{r}.(name{1});
@@ -84,10 +87,14 @@ if shown
 end
 end
 
-function results = runBatch(engine, call, wanted)
+function results = runBatch(engine, call, wanted, form)
 % The rows given, each the struct its row entry returns.
 caller = engine.caller;
 results = cell(1, numel(wanted));
+if strcmp(engine.name, 'serial') && isfield(form, 'rowsPerCall') && form.rowsPerCall
+  results = serialBlocks(caller, call, wanted, fieldnames(form.classes)');
+  return;
+end
 switch engine.name
   case 'parcellfun'
     results = parcellfun(engine.workers, @(i) feval(caller, call, i), num2cell(wanted), ...
@@ -109,6 +116,30 @@ switch engine.name
     end
 end
 results = reshape(results, 1, []);
+end
+
+function results = serialBlocks(caller, call, wanted, names)
+% One worker: consecutive rows in one call of the row entry (given a vector
+% of rows, it returns their rows stacked), which then prepares what the rows
+% share once, not once a row. A call is kept to about a second, and
+% the first of each batch to one row, so that a Ctrl-C, seen between calls,
+% still stops the run soon.
+results = cell(1, numel(wanted));
+done = 0;
+rows = 1;
+while done < numel(wanted)
+  next = done + 1:min(numel(wanted), done + rows);
+  started = tic;
+  block = feval(caller, call, wanted(next));
+  seconds = toc(started);
+  for r = 1:numel(next)
+    for name = names
+      results{next(r)}.(name{1}) = block.(name{1})(r, :);
+    end
+  end
+  done = next(end);
+  rows = max(1, min(4 * numel(next), floor(numel(next) / max(seconds, eps))));
+end
 end
 
 function reachServers(engine, job, id, jobName)
