@@ -315,60 +315,110 @@ bool neighbourBefore(const Neighbour& a, const Neighbour& b) {
   return comesBefore(a.result.total, a.index, b.result.total, b.index);
 }
 
+// The sums of |values| of count columns of rows values, each left to right
+// (as coarsen sums them); four columns at once, so that their chains of
+// additions overlap.
+// Returns whether every value is >= 0 (-0 included).
+bool columnMagnitudes(const double* h, std::int32_t rows, std::size_t count, double* out) {
+  double lowest = 0.0;  // the least value, or 0
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, h += 4 * static_cast<std::ptrdiff_t>(rows)) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    double l0 = 0.0, l1 = 0.0, l2 = 0.0, l3 = 0.0;
+    for (std::int32_t k = 0; k < rows; ++k) {
+      s0 = s0 + std::fabs(h[k]);
+      s1 = s1 + std::fabs(h[rows + k]);
+      s2 = s2 + std::fabs(h[2 * rows + k]);
+      s3 = s3 + std::fabs(h[3 * rows + k]);
+      l0 = std::min(l0, h[k]);
+      l1 = std::min(l1, h[rows + k]);
+      l2 = std::min(l2, h[2 * rows + k]);
+      l3 = std::min(l3, h[3 * rows + k]);
+    }
+    lowest = std::min({lowest, l0, l1, l2, l3});
+    out[i] = s0;
+    out[i + 1] = s1;
+    out[i + 2] = s2;
+    out[i + 3] = s3;
+  }
+  for (; i < count; ++i, h += rows) {
+    double sum = 0.0;
+    for (std::int32_t k = 0; k < rows; ++k) {
+      sum = sum + std::fabs(h[k]);
+      lowest = std::min(lowest, h[k]);
+    }
+    out[i] = sum;
+  }
+  // A NaN is no value below 0, but its sum is NaN.
+  return lowest >= 0.0;
+}
+
 // The library's coarse levels: each candidate's largest sum of |values| of a
 // column, each level's scale and its quantized values. No bounds when a sum
-// is not finite or too large, or a level has no scale.
+// is not finite or too large. Two passes over the library, and no coarse
+// copy of it in doubles: the sums (any value not finite makes one not
+// finite), whose largest also bounds every coarse value and so sets the
+// scales; then both levels' coarse values of each column, quantized.
 void describeCoarse(RowWorkspace& work, const DescriptorSet& library, std::size_t column,
                     std::int32_t maxQueryPoints) {
   const std::int32_t rows = library.rows;
   CoarseLevel* levels[] = {&work.first, &work.second};
-  // Two passes over the library's columns, so that no coarse copy of it in
-  // doubles is kept: the sums of |values| (any value not finite makes one
-  // not finite) and each level's largest coarse value, which sets its
-  // scale; then the coarse values again, quantized.
   const std::size_t candidates = static_cast<std::size_t>(library.shapes) * library.candidates;
   work.libraryMagnitude.assign(candidates, 0.0);
-  std::vector<double> coarse(static_cast<std::size_t>(rows));
-  bool tame = true;
-  double largestValue[2] = {0.0, 0.0};
+  std::vector<double> sums(static_cast<std::size_t>(std::max<std::int32_t>(1, library.counts[0])));
+  bool tame = true, nonnegative = true;
+  double largest = 0.0;
   for (std::size_t candidate = 0; candidate < candidates; ++candidate) {
     const std::int32_t j = static_cast<std::int32_t>(candidate / library.candidates);
     const std::int32_t c = static_cast<std::int32_t>(candidate % library.candidates);
-    const double* h = candidateColumns(work, library, j, c);
+    const std::size_t count = static_cast<std::size_t>(library.counts[j]);
+    if (sums.size() < count) sums.resize(count);
+    nonnegative =
+        columnMagnitudes(candidateColumns(work, library, j, c), rows, count, sums.data()) &&
+        nonnegative;
     double magnitude = 0.0;
-    for (std::int32_t i = 0; i < library.counts[j]; ++i, h += rows) {
-      double sum = 0.0;
-      for (std::int32_t k = 0; k < rows; ++k) sum = sum + std::fabs(h[k]);
-      tame = tame && sum <= 1e300;
-      magnitude = std::max(magnitude, sum);
-      for (int l = 0; l < 2; ++l) {
-        coarseColumn(h, rows, *levels[l], coarse.data());
-        for (std::int32_t g = 0; g < groupCount(rows, levels[l]->groupRows); ++g)
-          largestValue[l] = std::max(largestValue[l], std::fabs(coarse[g]));
-      }
+    for (std::size_t i = 0; i < count; ++i) {
+      tame = tame && sums[i] <= 1e300;
+      magnitude = std::max(magnitude, sums[i]);
     }
     work.libraryMagnitude[candidate] = magnitude;
+    largest = std::max(largest, magnitude);
   }
   // Sums this large could overflow in the coarse matrix: no bounds then.
-  if (!tame) work.boundsAllowed = false;
-  for (int l = 0; l < 2 && work.boundsAllowed; ++l) {
-    levels[l]->scale = quantizedScale(largestValue[l]);
-    if (levels[l]->scale == 0.0) work.boundsAllowed = false;
+  if (!tame) {
+    work.boundsAllowed = false;
+    return;
   }
-  if (!work.boundsAllowed) return;
+  // A computed coarse value is at most its group's sum of |values| times
+  // (1 + rows 2^-53) (each divided by a tent weight >= 1, at most), and a
+  // computed column sum at least the exact one times (1 - rows 2^-53): the
+  // largest sum, raised by 2^-30, bounds every coarse value of the library.
+  // Descriptors >= 0 (histograms) have coarse values >= 0: a range from 0.
+  const QuantizedRange range = quantizedRange(largest * (1.0 + 0x1p-30), nonnegative);
+  if (range.scale == 0.0) {
+    work.boundsAllowed = false;
+    return;
+  }
+  std::int32_t groups[2];
+  std::int16_t* out[2];
   for (int l = 0; l < 2; ++l) {
     CoarseLevel& level = *levels[l];
-    const std::int32_t groups = groupCount(rows, level.groupRows);
-    level.inverse = 1.0 / level.scale;
-    level.library.assign(column * static_cast<std::size_t>(groups), 0);
-    std::int16_t* out = level.library.data();
-    const double* h = library.data;
-    for (std::size_t i = 0; i < column; ++i, h += rows, out += groups) {
-      coarseColumn(h, rows, level, coarse.data());
-      for (std::int32_t g = 0; g < groups; ++g) out[g] = quantize(coarse[g], level.scale);
+    groups[l] = groupCount(rows, level.groupRows);
+    level.range = range;
+    level.inverse = 1.0 / range.scale;
+    level.library.assign(column * static_cast<std::size_t>(groups[l]), 0);
+    out[l] = level.library.data();
+    level.query.assign(static_cast<std::size_t>(maxQueryPoints) * groups[l], 0.0);
+    level.queryBlocks.assign(quantizedBlockValues(groups[l], maxQueryPoints), 0);
+  }
+  std::vector<double> coarse(static_cast<std::size_t>(rows));
+  const double* h = library.data;
+  for (std::size_t i = 0; i < column; ++i, h += rows) {
+    for (int l = 0; l < 2; ++l) {
+      coarseColumn(h, rows, *levels[l], coarse.data());
+      for (std::int32_t g = 0; g < groups[l]; ++g) out[l][g] = quantize(coarse[g], range);
+      out[l] += groups[l];
     }
-    level.query.assign(static_cast<std::size_t>(maxQueryPoints) * groups, 0.0);
-    level.queryBlocks.assign(quantizedBlockValues(groups, maxQueryPoints), 0);
   }
 }
 
@@ -459,7 +509,7 @@ void prepareQuery(RowWorkspace& work, const double* query, std::int32_t M,
   coarsen(query, M, library.rows, work.second, work.second.query.data());
   if (!(work.queryMagnitude <= 1e300)) work.rowBounds = false;
   for (CoarseLevel* level : {&work.first, &work.second}) {
-    quantizeBlocks(level->query.data(), groupCount(library.rows, level->groupRows), M, level->scale,
+    quantizeBlocks(level->query.data(), groupCount(library.rows, level->groupRows), M, level->range,
                    level->queryBlocks.data());
   }
 }

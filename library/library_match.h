@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "align/messages.h"
+#include "library/quantized_cost.h"
 
 namespace ringmatch {
 
@@ -54,7 +55,8 @@ struct PairResult {
 struct CoarseLevel {
   std::int32_t groupRows = 1;
   std::vector<double> groupWeights;  // tentdiff: each group's largest tent weight
-  double scale = 0.0, inverse = 0.0;
+  QuantizedRange range{0.0, 0};
+  double inverse = 0.0;                   // 1 / range.scale
   std::vector<std::int16_t> library;      // groups values per library column
   std::vector<std::int16_t> queryBlocks;  // the query's columns in blocks of lanes
   std::vector<double> query;              // the query's coarse values, before quantizing

@@ -10,21 +10,23 @@
 
 namespace ringmatch {
 
-double quantizedScale(double largest) {
-  if (!(largest <= std::numeric_limits<double>::max())) return 0.0;
-  if (largest == 0.0) return 0x1p14;
+QuantizedRange quantizedRange(double largest, bool nonnegative) {
+  const std::int32_t low = nonnegative ? 0 : -kQuantizedSpan / 2;
+  const int bits = nonnegative ? 15 : 14;
+  if (!(largest <= std::numeric_limits<double>::max())) return {0.0, low};
+  if (largest == 0.0) return {std::ldexp(1.0, bits), low};
   // Below 2^-1000 an entry divided by the scale could fall below the normal
   // range, where the division would round.
-  if (largest < 0x1p-1000) return 0.0;
+  if (largest < 0x1p-1000) return {0.0, low};
   int exponent = 0;
   std::frexp(largest, &exponent);  // largest < 2^exponent
-  return std::ldexp(1.0, 14 - exponent);
+  return {std::ldexp(1.0, bits - exponent), low};
 }
 
-void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count, double scale,
-                     std::int16_t* out) {
+void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count,
+                     const QuantizedRange& range, std::int16_t* out) {
   const std::size_t total = static_cast<std::size_t>(rows) * static_cast<std::size_t>(count);
-  for (std::size_t v = 0; v < total; ++v) out[v] = quantize(values[v], scale);
+  for (std::size_t v = 0; v < total; ++v) out[v] = quantize(values[v], range);
 }
 
 std::int32_t quantizedStride(std::int32_t M) {
@@ -35,14 +37,14 @@ std::size_t quantizedBlockValues(std::int32_t rows, std::int32_t M) {
   return static_cast<std::size_t>(quantizedStride(M)) * static_cast<std::size_t>(rows);
 }
 
-void quantizeBlocks(const double* values, std::int32_t rows, std::int32_t M, double scale,
-                    std::int16_t* blocks) {
+void quantizeBlocks(const double* values, std::int32_t rows, std::int32_t M,
+                    const QuantizedRange& range, std::int16_t* blocks) {
   const std::int32_t L = kQuantizedLanes;
   std::fill(blocks, blocks + quantizedBlockValues(rows, M), std::int16_t{0});
   for (std::int32_t i = 0; i < M; ++i) {
     std::int16_t* block = blocks + static_cast<std::ptrdiff_t>(i / L) * rows * L + i % L;
     const double* column = values + static_cast<std::ptrdiff_t>(i) * rows;
-    for (std::int32_t r = 0; r < rows; ++r) block[r * L] = quantize(column[r], scale);
+    for (std::int32_t r = 0; r < rows; ++r) block[r * L] = quantize(column[r], range);
   }
 }
 

@@ -11,51 +11,61 @@
 
 namespace ringmatch {
 
-// Quantized values lie in [-kQuantizedRange, kQuantizedRange - 1], so that a
-// difference of two fits a signed 16-bit integer.
-constexpr std::int32_t kQuantizedRange = 16384;
+// Quantized values lie in a range of kQuantizedSpan consecutive integers,
+// [low, low + kQuantizedSpan - 1], so that a difference of two fits a
+// signed 16-bit integer.
+constexpr std::int32_t kQuantizedSpan = 32768;
 // The query's columns are held in blocks of this many lanes.
 constexpr std::int32_t kQuantizedLanes = 16;
 // A saturated quantized entry.
 constexpr std::uint16_t kQuantizedSaturated = 65535;
 
-// The power of two that brings values of magnitude at most largest (finite,
-// >= 0) below kQuantizedRange: 2^(14 - e) for the least e with largest < 2^e.
-// 0 when no such scale keeps (entry - groups) / scale exact (largest below
-// 2^-1000): then no bound.
-double quantizedScale(double largest);
+// A scale, a power of two, and the range's least value.
+struct QuantizedRange {
+  double scale;  // 0: no range (no bound)
+  std::int32_t low;
+};
 
-// q = floor(value * scale), of the exact product, clamped to
-// [-kQuantizedRange, kQuantizedRange - 1]. For a value b with |b * scale| <
-// kQuantizedRange and any value a (not NaN),
-// |a - b| * scale >= |q(a) - q(b)| - 1.
-inline std::int16_t quantize(double value, double scale) {
-  constexpr double kRange = kQuantizedRange;
+// The range for values of magnitude at most largest (finite, >= 0), or,
+// nonnegative, for values in [0, largest]: low = -kQuantizedSpan / 2 and the
+// scale 2^(14 - e), or low = 0 and 2^(15 - e), for the least e with largest <
+// 2^e; every such value times the scale then lies in [low, low +
+// kQuantizedSpan). No range (scale 0) when (entry - groups) / scale could
+// round (largest below 2^-1000, or not finite).
+QuantizedRange quantizedRange(double largest, bool nonnegative);
+
+// q = floor(value * scale), of the exact product, clamped to the range. For
+// a value b with b * scale in [low, low + kQuantizedSpan) and any value a
+// (not NaN), |a - b| * scale >= |q(a) - q(b)| - 1.
+inline std::int16_t quantize(double value, const QuantizedRange& range) {
+  const double low = range.low;
+  const double high = low + (kQuantizedSpan - 1);
   // The scale is a power of two, so the product is exact unless it falls
   // below the normal range; the floor of the exact product is then 0 or -1,
   // by its sign, which the rounded product keeps except at -0.
-  double scaled = value * scale;
-  scaled = scaled < -kRange ? -kRange : scaled;  // so that the conversion cannot overflow
-  scaled = scaled > kRange ? kRange : scaled;
+  double scaled = value * range.scale;
+  scaled = scaled < low ? low : scaled;  // so that the conversion cannot overflow
+  scaled = scaled > high + 1.0 ? high + 1.0 : scaled;
   std::int32_t q = static_cast<std::int32_t>(scaled);  // toward zero
   if (static_cast<double>(q) > scaled) q -= 1;
   if (scaled == 0.0 && value < 0.0) q = -1;
-  if (q > kQuantizedRange - 1) q = kQuantizedRange - 1;
+  q = q < range.low ? range.low : q;
+  q = q > range.low + (kQuantizedSpan - 1) ? range.low + (kQuantizedSpan - 1) : q;
   return static_cast<std::int16_t>(q);
 }
 
 // count columns of rows values each (column-major), quantized into out
 // (same layout).
-void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count, double scale,
-                     std::int16_t* out);
+void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count,
+                     const QuantizedRange& range, std::int16_t* out);
 
 // The query's M columns of rows values quantized into blocks of
 // kQuantizedLanes columns: value (r, i) at blocks[(i / L) * rows * L + r * L +
 // i % L], L = kQuantizedLanes; lanes past M are 0. blocks holds
 // quantizedBlockValues(rows, M).
 std::size_t quantizedBlockValues(std::int32_t rows, std::int32_t M);
-void quantizeBlocks(const double* values, std::int32_t rows, std::int32_t M, double scale,
-                    std::int16_t* blocks);
+void quantizeBlocks(const double* values, std::int32_t rows, std::int32_t M,
+                    const QuantizedRange& range, std::int16_t* blocks);
 
 // The quantized L1 matrix of the M query columns (in blocks) against the N
 // library columns (rows values each, column-major): entry (i, j) =

@@ -36,40 +36,55 @@ const IsaKernel kKernels[] = {
 
 TEST(QuantizedCost, QuantizeIsTheFloorOfTheExactProductClamped) {
   const double tiny = std::numeric_limits<double>::denorm_min();
+  const std::int32_t half = kQuantizedSpan / 2;
   struct Case {
     const char* name;
     double value, scale;
-    std::int16_t expected;
+    bool nonnegative;  // the range [0, span) rather than [-span / 2, span / 2)
+    std::int32_t expected;
   };
   const Case cases[] = {
-      {"a whole product", 3.0, 0x1p12, 12288},
-      {"just below a whole product", std::nextafter(0.75, 0.0), 0x1p2, 2},
-      {"a negative product rounds down", -0.3, 0x1p4, -5},
-      {"-0", -0.0, 0x1p14, 0},
-      {"a negative product below the normal range", -0x1p-1040, 0x1p4, -1},
-      {"a negative product that underflows to -0", -tiny, 0x1p-20, -1},
-      {"a positive product that underflows to 0", tiny, 0x1p-20, 0},
-      {"above the range", 2.0, 0x1p14, kQuantizedRange - 1},
-      {"below the range", -2.0, 0x1p14, -kQuantizedRange},
-      {"a product that overflows", 1e300, 0x1p1000, kQuantizedRange - 1},
-      {"a negative product that overflows", -1e300, 0x1p1000, -kQuantizedRange},
+      {"a whole product", 3.0, 0x1p12, false, 12288},
+      {"just below a whole product", std::nextafter(0.75, 0.0), 0x1p2, false, 2},
+      {"a negative product rounds down", -0.3, 0x1p4, false, -5},
+      {"-0", -0.0, 0x1p14, false, 0},
+      {"a negative product below the normal range", -0x1p-1040, 0x1p4, false, -1},
+      {"a negative product that underflows to -0", -tiny, 0x1p-20, false, -1},
+      {"a positive product that underflows to 0", tiny, 0x1p-20, false, 0},
+      {"above the range", 2.0, 0x1p14, false, half - 1},
+      {"below the range", -2.0, 0x1p14, false, -half},
+      {"a product that overflows", 1e300, 0x1p1000, false, half - 1},
+      {"a negative product that overflows", -1e300, 0x1p1000, false, -half},
+      {"from 0: the top of the range", std::nextafter(2.0, 0.0), 0x1p14, true, 2 * half - 1},
+      {"from 0: above the range", 2.0, 0x1p14, true, 2 * half - 1},
+      {"from 0: a negative value", -0.3, 0x1p4, true, 0},
+      {"from 0: a negative product that underflows", -tiny, 0x1p-20, true, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(quantize(c.value, c.scale), c.expected) << c.name;
+  for (const Case& c : cases) {
+    const QuantizedRange range{c.scale, c.nonnegative ? 0 : -half};
+    EXPECT_EQ(quantize(c.value, range), c.expected) << c.name;
+  }
 }
 
-TEST(QuantizedCost, ScaleBringsTheLargestValueIntoRange) {
-  for (const double largest : {1.0, 0.999, 1.5, 3e-300, 0x1p-1000, 1e300, 5.0}) {
-    const double scale = quantizedScale(largest);
-    ASSERT_GT(scale, 0.0) << largest;
-    EXPECT_LT(largest * scale, static_cast<double>(kQuantizedRange)) << largest;
-    EXPECT_GE(largest * scale, kQuantizedRange / 2.0) << largest;  // no precision thrown away
-    int exponent = 0;
-    EXPECT_EQ(std::frexp(scale, &exponent), 0.5) << largest << " a power of two";
+TEST(QuantizedCost, RangeHoldsTheLargestValue) {
+  for (const bool nonnegative : {false, true}) {
+    for (const double largest : {1.0, 0.999, 1.5, 3e-300, 0x1p-1000, 1e300, 5.0}) {
+      const QuantizedRange range = quantizedRange(largest, nonnegative);
+      ASSERT_GT(range.scale, 0.0) << largest;
+      const double top = range.low + static_cast<double>(kQuantizedSpan);
+      EXPECT_LT(largest * range.scale, top) << largest;
+      EXPECT_GE(largest * range.scale, top / 2) << largest << ": no precision thrown away";
+      if (!nonnegative) {
+        EXPECT_GE(-largest * range.scale, range.low) << largest;
+      }
+      int exponent = 0;
+      EXPECT_EQ(std::frexp(range.scale, &exponent), 0.5) << largest << " a power of two";
+    }
+    EXPECT_EQ(quantizedRange(0x1p-1001, nonnegative).scale, 0.0);
+    EXPECT_EQ(quantizedRange(std::numeric_limits<double>::infinity(), nonnegative).scale, 0.0);
+    EXPECT_EQ(quantizedRange(std::nan(""), nonnegative).scale, 0.0);
+    EXPECT_GT(quantizedRange(0.0, nonnegative).scale, 0.0);
   }
-  EXPECT_EQ(quantizedScale(0x1p-1001), 0.0);
-  EXPECT_EQ(quantizedScale(std::numeric_limits<double>::infinity()), 0.0);
-  EXPECT_EQ(quantizedScale(std::nan("")), 0.0);
-  EXPECT_GT(quantizedScale(0.0), 0.0);
 }
 
 // Every kernel's entries, rows' and columns' least entries are the plain
@@ -94,7 +109,8 @@ TEST(QuantizedCost, EveryKernelGivesThePlainSums) {
       v = static_cast<std::int16_t>(static_cast<std::int32_t>(random() % (2 * s.spread)) -
                                     s.spread);
     std::vector<std::int16_t> blocks(quantizedBlockValues(s.rows, s.M) + 1);
-    quantizeBlocks(query.data(), s.rows, s.M, 1.0, blocks.data());
+    quantizeBlocks(query.data(), s.rows, s.M, QuantizedRange{1.0, -kQuantizedSpan / 2},
+                   blocks.data());
     std::vector<std::uint16_t> expected(static_cast<std::size_t>(stride) * s.N,
                                         kQuantizedSaturated);
     for (std::int32_t j = 0; j < s.N; ++j) {
@@ -150,13 +166,16 @@ TEST(QuantizedCost, LoweredEntriesBracketTheDistance) {
     int exponent;         // p
     std::int32_t spread;  // |k| < spread
     bool queryBeyond;     // the query's values reach 8 times past the library's
+    bool nonnegative;     // the library's values >= 0, in a range from 0
   };
   const Case cases[] = {
-      {"histogram-like values", -20, 1 << 20, false},
-      {"huge values", 900, 1 << 19, false},
-      {"tiny values", -990, 1 << 19, false},
-      {"a query beyond the library's range", -10, 1 << 16, true},
-      {"few distinct values (ties)", -2, 3, false},
+      {"values of either sign", -20, 1 << 20, false, false},
+      {"histogram-like values", -20, 1 << 20, false, true},
+      {"huge values", 900, 1 << 19, false, false},
+      {"tiny values", -990, 1 << 19, false, true},
+      {"a query beyond the library's range", -10, 1 << 16, true, false},
+      {"a query beyond, and below 0, a library from 0", -10, 1 << 16, true, true},
+      {"few distinct values (ties)", -2, 3, false, false},
   };
   std::mt19937_64 random(77);
   for (const Case& c : cases) {
@@ -167,15 +186,19 @@ TEST(QuantizedCost, LoweredEntriesBracketTheDistance) {
     };
     std::vector<double> query(static_cast<std::size_t>(rows) * M),
         library(static_cast<std::size_t>(rows) * N);
-    for (double& v : library) v = draw(c.spread);
-    for (double& v : query) v = draw(c.queryBeyond ? 8 * c.spread : c.spread);
+    for (double& v : library) v = c.nonnegative ? std::fabs(draw(c.spread)) : draw(c.spread);
+    for (double& v : query) {
+      v = draw(c.queryBeyond ? 8 * c.spread : c.spread);
+      if (c.nonnegative && !c.queryBeyond) v = std::fabs(v);
+    }
     double largest = 0.0;
     for (const double v : library) largest = std::max(largest, std::fabs(v));
-    const double scale = quantizedScale(largest);
+    const QuantizedRange range = quantizedRange(largest, c.nonnegative);
+    const double scale = range.scale;
     ASSERT_GT(scale, 0.0) << c.name;
     std::vector<std::int16_t> blocks(quantizedBlockValues(rows, M)), quantized(library.size());
-    quantizeBlocks(query.data(), rows, M, scale, blocks.data());
-    quantizeColumns(library.data(), rows, N, scale, quantized.data());
+    quantizeBlocks(query.data(), rows, M, range, blocks.data());
+    quantizeColumns(library.data(), rows, N, range, quantized.data());
     const std::int32_t stride = quantizedStride(M);
     std::vector<std::uint16_t> cost(static_cast<std::size_t>(stride) * N), rowLeast(stride),
         columnLeast(N);
