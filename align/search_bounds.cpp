@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "align/cyclic_align.h"
 #include "align/recurrence.h"
 #include "align/ring_bounds.h"
 
@@ -237,6 +238,19 @@ SearchBounds searchBounds(const SearchKernels& kernels, const DoubledRows& rows,
     cellBounds = nullptr;
   kernels.ringLaterRows(rows, penalty, bounds.laterRows.data(), guess, cellBounds,
                         ringScratch.data());
+  // Every needed window above the caller's bound from its first cell on:
+  // the search can only decline (with the cap kBoundPerColumn N above the
+  // bound too), and nothing is evaluated.
+  if (outsideBound &&
+      allowed.outsideBound < static_cast<double>(kBoundPerColumn) * static_cast<double>(N)) {
+    bool everyAbove = true;
+    for (std::int32_t x = 0; x < N && everyAbove; ++x)
+      everyAbove = !needed[x] || firstCellBound(guess[x]) > allowed.outsideBound;
+    if (everyAbove) {
+      bounds.everyWindowAbove = true;
+      return bounds;
+    }
+  }
   // The first bound: the band around the line of the few shifts guessed
   // cheapest, so that the first groups can stop too.
   constexpr int kBandedGuesses = kBandedShifts;

@@ -36,7 +36,20 @@ struct SearchBounds {
   std::vector<double> guess;
   // Storage of pruning.laterRows.
   std::vector<double> laterRows;
+  // The ring's bound from its first cell already puts every needed window
+  // above the caller's bound (which lies below what the search reports when
+  // it accepts no shift): no window needs evaluating, each gets
+  // firstCellBound(guess[x]) as its total.
+  bool everyWindowAbove = false;
 };
+
+// What the ring's least cost from a window's first cell, as guess holds it,
+// proves of the window's total: a value at most the total that the fill
+// computes (docs/design/search_outside_bound.md).
+inline double firstCellBound(double guess) {
+  const double scaled = guess * (1.0 - 0x1p-20);
+  return scaled < 0x1p-1000 ? 0.0 : scaled;
+}
 
 // The bounds of the needed shifts' windows on rows, through the path's
 // kernels. bandRows (bandDoubles doubles) holds the band's rolling rows when

@@ -104,6 +104,15 @@ std::int32_t evaluateWindows(const SearchKernels& kernels, const DoubledRows& ro
                              const std::int32_t* needed, double* totals, double* scratch,
                              std::size_t scratchDoubles) {
   const std::int32_t N = rows.N;
+  if (bounds.everyWindowAbove) {
+    std::int32_t stopped = 0;
+    for (std::int32_t x = 0; x < N; ++x) {
+      if (!needed[x]) continue;
+      totals[x] = firstCellBound(bounds.guess[x]);
+      ++stopped;
+    }
+    return stopped;
+  }
   // The path's kernel where it fits the call, else the portable one of eight
   // lanes, else (M == 1, where a window is one sum) one lane.
   const SearchKernels* kernel = &kernels;

@@ -930,6 +930,60 @@ TEST_P(PruningPaths, OutsideBoundStopsTheWindowsAboveIt) {
   EXPECT_GT(inexact, 0);
 }
 
+// A bound below every needed window's bound from its first cell: nothing is
+// evaluated, each window gets that bound (at most its exact total), and the
+// search declines. A bound equal to the least of them evaluates the windows
+// (the test is strict), and so does one the cap kBoundPerColumn N does not
+// exceed, where the search accepts no shift and reports the cap.
+TEST_P(PruningPaths, EveryWindowAboveTheBoundFromItsFirstCell) {
+  const Isa path = GetParam();
+  std::mt19937_64 rng(1717);
+  const int M = 30, N = 36;
+  const std::vector<double> cost = shapedCost(M, N, 7, 1.0, rng);
+  const double penalty = 0.05;
+  const Ints needed(N, 1);
+  const std::vector<double> exact = exactTotals(cost, M, N, penalty);
+  const std::vector<double> rows = doubledRows(cost, M, N);
+  const DoubledRows doubled{rows.data(), M, N};
+  const auto boundsWith = [&](double outside) {
+    return searchBounds(searchKernels(path), doubled, penalty, true, WindowPruning{true, outside},
+                        needed.data(), nullptr, 0, nullptr, 0);
+  };
+  const SearchBounds unbounded = boundsWith(kInf);
+  ASSERT_FALSE(unbounded.everyWindowAbove);
+  double least = kInf;
+  for (int x = 0; x < N; ++x) {
+    const double fromFirstCell = firstCellBound(unbounded.guess[x]);
+    EXPECT_LE(fromFirstCell, exact[x]) << x;
+    least = std::min(least, fromFirstCell);
+  }
+  ASSERT_GT(least, 0.0);
+  const double below = std::nextafter(least, 0.0);
+  EXPECT_TRUE(boundsWith(below).everyWindowAbove);
+  EXPECT_FALSE(boundsWith(least).everyWindowAbove);
+  const Totals skipped = windowTotalsOf(path, cost, M, N, penalty, needed, {true, below});
+  EXPECT_EQ(skipped.stopped, N);
+  for (int x = 0; x < N; ++x) {
+    EXPECT_EQ(bits(skipped.totals[x]), bits(firstCellBound(unbounded.guess[x]))) << x;
+    EXPECT_GT(skipped.totals[x], below) << x;
+  }
+  SearchSettings settings;
+  settings.outsideBound = below;
+  expectSearchShiftsLikePlain(cost, penalty, M, N, N, 1, settings);
+  // Costs so large that every total lies above the cap: a bound above the
+  // cap never skips the evaluation, and the search reports the cap.
+  std::vector<double> costly = cost;
+  for (double& c : costly) c = c * 1e4 + 4000.0;
+  const std::vector<double> costlyRows = doubledRows(costly, M, N);
+  const double cap = static_cast<double>(kBoundPerColumn) * N;
+  const SearchBounds atCap =
+      searchBounds(searchKernels(path), DoubledRows{costlyRows.data(), M, N}, penalty, true,
+                   WindowPruning{true, cap}, needed.data(), nullptr, 0, nullptr, 0);
+  EXPECT_FALSE(atCap.everyWindowAbove);
+  settings.outsideBound = cap;
+  expectSearchShiftsLikePlain(costly, penalty, M, N, N, 1, settings);
+}
+
 INSTANTIATE_TEST_SUITE_P(Isas, PruningPaths, ::testing::ValuesIn(kIsas), isaTestName);
 
 }  // namespace pruning
