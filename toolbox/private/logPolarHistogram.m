@@ -60,7 +60,11 @@ bin = (sector - 1) * radialBins + ring;
 others = ~eye(n);
 bin = bin';
 owner = zeros(n) + (1:n);
-H = accumarray([bin(others), owner(others)], 1, [radialBins * angleBins, n]) / (n - 1);
+% Whole counts, so any order of adding gives the same: the one-column form
+% of accumarray is the quicker.
+bins = radialBins * angleBins;
+H = reshape(accumarray(bin(others) + bins * (owner(others) - 1), 1, [bins * n, 1]), bins, n) ...
+    / (n - 1);
 end
 
 function H = softHistogram(distance, bearing, opts)
