@@ -461,7 +461,9 @@ void prepareRows(RowWorkspace& work, const DescriptorSet& library, std::int32_t 
   work.rowLowest.assign(2 * static_cast<std::size_t>(std::max(maxQueryPoints, maxPoints)), 0.0);
   // The bounds need costs >= 0 (finite descriptors give them) and a
   // penalty >= 0; rows == 0 gives zero costs, which no bound helps.
-  work.boundsAllowed = allQueriesFinite && settings.penalty >= 0.0 && rows > 0;
+  // More than 2^20 rows would leave the quantized range's margin short
+  // (docs/design/nearest_bounds.md).
+  work.boundsAllowed = allQueriesFinite && settings.penalty >= 0.0 && rows > 0 && rows <= (1 << 20);
   work.libraryMagnitude.clear();
   CoarseLevel* levels[] = {&work.first, &work.second};
   const std::int32_t groupRows[] = {kFirstGroupRows, kSecondGroupRows};
