@@ -63,6 +63,13 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
     SearchBounds bounds = searchBounds(
         kernels, rows, penalty, neverNaN, WindowPruning{settings.mayPrune, settings.outsideBound},
         plan.needed, scratch.rows, scratch.rowDoubles, scratch.cellBounds, scratch.cellBoundInts);
+    // A needed window's total at most the bound: the search's is too
+    // (docs/design/search_outside_bound.md).
+    if (settings.decideOnly && bounds.bandBest <= settings.outsideBound) {
+      *total = bounds.bandBest;
+      std::fill(match, match + M, unmatchedMarker(N));
+      return true;
+    }
     evaluateWindows(kernels, rows, penalty, neverNaN, bounds, plan.needed, scratch.totals,
                     scratch.rows, scratch.rowDoubles);
   }

@@ -39,15 +39,20 @@ struct SearchSettings {
   // false: no window is stopped early, whatever the costs (tests compare both
   // ways).
   bool mayPrune = true;
+  // true: the caller wants only whether the total is above outsideBound.
+  // When a window already proves it is not (a total at most the bound), the
+  // search returns true at once, with *total that window's upper bound
+  // (>= the search's total, <= outsideBound) and every row of match the
+  // unmatched marker, having printed nothing.
+  bool decideOnly = false;
 };
 
 // cyclicAlign with settings. Returns true when match and *total are exactly
 // what cyclicAlign gives, having printed exactly what it prints; always so
-// when that total is <= settings.outsideBound. Returns false only when that
-// total is > settings.outsideBound: *total is then some value above
-// outsideBound and at most that total, every row of match holds the
-// unmatched marker, and nothing has been printed. Windows are stopped early
-// only where the costs allow it exactly (docs/design/search_pruning.md, and
+// when that total is <= settings.outsideBound (but for decideOnly, above). Returns false only when
+// that total is > settings.outsideBound: *total is then some value above outsideBound and at most
+// that total, every row of match holds the unmatched marker, and nothing has been printed. Windows
+// are stopped early only where the costs allow it exactly (docs/design/search_pruning.md, and
 // docs/design/search_outside_bound.md for the outside bound).
 bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                   const double* cost, double penalty, std::int32_t M, std::int32_t N,

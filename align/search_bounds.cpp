@@ -274,6 +274,7 @@ SearchBounds searchBounds(const SearchKernels& kernels, const DoubledRows& rows,
   kernels.bandTotals(rows, penalty, shifts, limits.data(), limits.data() + M, bandRows, banded);
   double bound = banded[0];
   for (int k = 1; k < kBandedGuesses; ++k) bound = banded[k] < bound ? banded[k] : bound;
+  bounds.bandBest = bound;
   // No wanted window lies above the caller's bound either.
   if (allowed.outsideBound < bound) bound = allowed.outsideBound;
   bounds.pruning =

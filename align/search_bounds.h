@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "align/doubled_rows.h"
@@ -41,6 +42,9 @@ struct SearchBounds {
   // it accepts no shift): no window needs evaluating, each gets
   // firstCellBound(guess[x]) as its total.
   bool everyWindowAbove = false;
+  // The least of the band's totals of the shifts guessed cheapest, each at
+  // least its window's total; +Inf when the band was not run.
+  double bandBest = std::numeric_limits<double>::infinity();
 };
 
 // What the ring's least cost from a window's first cell, as guess holds it,

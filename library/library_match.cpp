@@ -176,6 +176,7 @@ bool coarseAlignmentExceeds(RowWorkspace& work, const CoarseLevel& level, std::i
   } else {
     SearchSettings search;
     search.outsideBound = limit;
+    search.decideOnly = true;
     exceeds = !searchShifts(workspace, work.match.data(), &total, cost, penalty, M, N,
                             shape.seedCount, shape.searchSpan, search);
   }

@@ -125,7 +125,8 @@ Outcome runSearch(const Case& c, Search search) {
 // The settings of a case: the defaults on even seeds; on odd ones an outside
 // bound (which also has the search try pruning whatever the costs' structure,
 // so that the random kinds meet the bounds) at, next to, below or above the
-// plain total, or one that stops nothing; now and then no pruning at all.
+// plain total, or one that stops nothing; now and then no pruning at all;
+// half of them deciding only.
 SearchSettings pickSettings(std::uint64_t seed, double plainTotal) {
   SearchSettings settings;
   if (seed % 2 == 0) return settings;
@@ -142,6 +143,7 @@ SearchSettings pickSettings(std::uint64_t seed, double plainTotal) {
                            -kInf};
   settings.outsideBound = bounds[rng() % (sizeof bounds / sizeof bounds[0])];
   settings.mayPrune = rng() % 8 != 0;
+  settings.decideOnly = rng() % 2 == 0;
   return settings;
 }
 
@@ -151,6 +153,13 @@ SearchSettings pickSettings(std::uint64_t seed, double plainTotal) {
 // nothing printed).
 bool keepsTheContract(const Outcome& fast, const Outcome& plainOut, const Case& c,
                       const SearchSettings& settings) {
+  const Ints unmatched(c.M, 4 * c.N);
+  if (settings.decideOnly && fast.returned && fast.match == unmatched && fast.printed.empty()) {
+    // Decided early (or a search that accepted nothing and printed nothing):
+    // not above the bound, with a total between the plain one and the bound.
+    return !(plainOut.total > settings.outsideBound) && fast.total <= settings.outsideBound &&
+           fast.total >= plainOut.total;
+  }
   if (!(plainOut.total > settings.outsideBound)) {
     return fast.match == plainOut.match &&
            (doubleToBits(fast.total) == doubleToBits(plainOut.total) ||

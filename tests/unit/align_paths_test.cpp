@@ -139,7 +139,16 @@ Result expectSearchShiftsLikePlain(const std::vector<double>& cost, double penal
   const Result plain = run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t) {
     return plain::cyclicAlign(w, m, t, cost.data(), penalty, M, N, seeds, span);
   });
-  if (!(plain.total > settings.outsideBound)) {
+  const Ints unmatched(M, 4 * N);
+  const bool decided =
+      settings.decideOnly && fast.returned && fast.match == unmatched && fast.printed.empty();
+  if (decided) {
+    // Decided early (or a search that accepted nothing and printed
+    // nothing): a total between the plain one and the bound.
+    EXPECT_FALSE(plain.total > settings.outsideBound);
+    EXPECT_LE(fast.total, settings.outsideBound);
+    EXPECT_GE(fast.total, plain.total);
+  } else if (!(plain.total > settings.outsideBound)) {
     expectSame(fast, plain, false);
   } else {
     EXPECT_FALSE(fast.returned);
@@ -871,13 +880,16 @@ TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
                                kNaN};
       for (double bound : bounds) {
         for (bool mayPrune : {true, false}) {
-          SCOPED_TRACE(std::string(c.name) + " seeds " + std::to_string(seeds) + " span " +
-                       std::to_string(span) + " bound " + std::to_string(bound) +
-                       (mayPrune ? "" : " no pruning"));
-          SearchSettings settings;
-          settings.outsideBound = bound;
-          settings.mayPrune = mayPrune;
-          expectSearchShiftsLikePlain(cost, penalty, c.M, c.N, seeds, span, settings);
+          for (bool decideOnly : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + " seeds " + std::to_string(seeds) + " span " +
+                         std::to_string(span) + " bound " + std::to_string(bound) +
+                         (mayPrune ? "" : " no pruning") + (decideOnly ? " decide only" : ""));
+            SearchSettings settings;
+            settings.outsideBound = bound;
+            settings.mayPrune = mayPrune;
+            settings.decideOnly = decideOnly;
+            expectSearchShiftsLikePlain(cost, penalty, c.M, c.N, seeds, span, settings);
+          }
         }
       }
     }
@@ -934,7 +946,8 @@ TEST_P(PruningPaths, OutsideBoundStopsTheWindowsAboveIt) {
 // evaluated, each window gets that bound (at most its exact total), and the
 // search declines. A bound equal to the least of them evaluates the windows
 // (the test is strict), and so does one the cap kBoundPerColumn N does not
-// exceed, where the search accepts no shift and reports the cap.
+// exceed, where the search accepts no shift and reports the cap. Deciding
+// only, a bound that a banded window's total reaches decides at once.
 TEST_P(PruningPaths, EveryWindowAboveTheBoundFromItsFirstCell) {
   const Isa path = GetParam();
   std::mt19937_64 rng(1717);
@@ -970,6 +983,15 @@ TEST_P(PruningPaths, EveryWindowAboveTheBoundFromItsFirstCell) {
   SearchSettings settings;
   settings.outsideBound = below;
   expectSearchShiftsLikePlain(cost, penalty, M, N, N, 1, settings);
+  // Deciding only, with a bound the band's windows reach: decided at once.
+  const double leastTotal = *std::min_element(exact.begin(), exact.end());
+  SearchSettings deciding;
+  deciding.outsideBound = 2.0 * leastTotal;
+  deciding.decideOnly = true;
+  const Result decided = expectSearchShiftsLikePlain(cost, penalty, M, N, N, 1, deciding);
+  EXPECT_TRUE(decided.returned);
+  EXPECT_EQ(decided.match, Ints(M, 4 * N));
+  EXPECT_LE(decided.total, deciding.outsideBound);
   // Costs so large that every total lies above the cap: a bound above the
   // cap never skips the evaluation, and the search reports the cap.
   std::vector<double> costly = cost;
