@@ -8,6 +8,10 @@
 
 #include "dispatch/isa.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ringmatch {
 
 QuantizedRange quantizedRange(double largest, bool nonnegative) {
@@ -57,13 +61,64 @@ void quantizedLowered(const std::uint16_t* entries, std::int32_t count, std::int
   }
 }
 
-void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
-                         std::uint16_t* columnLeast, std::uint16_t* cost) {
+namespace {
+
+#if defined(__SSE2__)
+// SSE2, which every x86-64 CPU has and the 32-bit builds require: eight lanes
+// a vector, two vectors a block, the sums held in registers. |q - b| is
+// max - min (it fits 15 bits), the sum saturating, the least of two
+// unsigned values a - sat(a - b): the plain loop's integers.
+inline __m128i leastOf(__m128i a, __m128i b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+
+void quantizedBlocks(const QuantizedMatrix& matrix, std::int32_t stride, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost) {
   constexpr std::int32_t L = kQuantizedLanes;
   const std::int32_t M = matrix.M;
   const std::int32_t rows = matrix.rows;
-  const std::int32_t stride = quantizedStride(M);
-  std::fill(rowLeast, rowLeast + stride, kQuantizedSaturated);
+  std::uint16_t lastStart[L];
+  for (std::int32_t l = 0; l < L; ++l) lastStart[l] = stride - L + l < M ? 0 : kQuantizedSaturated;
+  const __m128i lastLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastStart));
+  const __m128i lastHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastStart + 8));
+  for (std::int32_t j = 0; j < matrix.N; ++j) {
+    const std::int16_t* column = matrix.library + static_cast<std::ptrdiff_t>(j) * rows;
+    __m128i columnMin = _mm_set1_epi16(static_cast<short>(kQuantizedSaturated));
+    for (std::int32_t first = 0; first < stride; first += L) {
+      const std::int16_t* block = matrix.queryBlocks + static_cast<std::ptrdiff_t>(first) * rows;
+      const bool last = first + L == stride;
+      __m128i low = last ? lastLow : _mm_setzero_si128();
+      __m128i high = last ? lastHigh : _mm_setzero_si128();
+      for (std::int32_t r = 0; r < rows; ++r) {
+        const __m128i value = _mm_set1_epi16(column[r]);
+        const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + r * L));
+        const __m128i q1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + r * L + 8));
+        low =
+            _mm_adds_epu16(low, _mm_sub_epi16(_mm_max_epi16(q0, value), _mm_min_epi16(q0, value)));
+        high =
+            _mm_adds_epu16(high, _mm_sub_epi16(_mm_max_epi16(q1, value), _mm_min_epi16(q1, value)));
+      }
+      __m128i* least = reinterpret_cast<__m128i*>(rowLeast + first);
+      _mm_storeu_si128(least, leastOf(_mm_loadu_si128(least), low));
+      _mm_storeu_si128(least + 1, leastOf(_mm_loadu_si128(least + 1), high));
+      columnMin = leastOf(columnMin, leastOf(low, high));
+      if (cost != nullptr) {
+        __m128i* out =
+            reinterpret_cast<__m128i*>(cost + static_cast<std::ptrdiff_t>(j) * stride + first);
+        _mm_storeu_si128(out, low);
+        _mm_storeu_si128(out + 1, high);
+      }
+    }
+    std::uint16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), columnMin);
+    columnLeast[j] = *std::min_element(lanes, lanes + 8);
+  }
+}
+#else
+// Plain loops over the lanes of a block.
+void quantizedBlocks(const QuantizedMatrix& matrix, std::int32_t stride, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost) {
+  constexpr std::int32_t L = kQuantizedLanes;
+  const std::int32_t M = matrix.M;
+  const std::int32_t rows = matrix.rows;
   for (std::int32_t j = 0; j < matrix.N; ++j) {
     const std::int16_t* column = matrix.library + static_cast<std::ptrdiff_t>(j) * rows;
     std::uint16_t columnMin = kQuantizedSaturated;
@@ -73,12 +128,12 @@ void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
       // Lanes past M start saturated, so that no least entry sees them.
       for (std::int32_t l = 0; l < L; ++l) acc[l] = first + l < M ? 0 : kQuantizedSaturated;
       for (std::int32_t r = 0; r < rows; ++r) {
-        const std::int32_t b = column[r];
+        const std::int16_t b = column[r];
         for (std::int32_t l = 0; l < L; ++l) {
-          const std::int32_t difference = block[r * L + l] - b;
-          const std::int32_t sum = acc[l] + (difference < 0 ? -difference : difference);
-          acc[l] =
-              static_cast<std::uint16_t>(sum < kQuantizedSaturated ? sum : kQuantizedSaturated);
+          const std::int16_t q = block[r * L + l];
+          const auto difference = static_cast<std::uint16_t>(q > b ? q - b : b - q);
+          const auto sum = static_cast<std::uint16_t>(acc[l] + difference);
+          acc[l] = sum < acc[l] ? kQuantizedSaturated : sum;
         }
       }
       for (std::int32_t l = 0; l < L; ++l) {
@@ -90,6 +145,16 @@ void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
     }
     columnLeast[j] = columnMin;
   }
+}
+#endif
+
+}  // namespace
+
+void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                         std::uint16_t* columnLeast, std::uint16_t* cost) {
+  const std::int32_t stride = quantizedStride(matrix.M);
+  std::fill(rowLeast, rowLeast + stride, kQuantizedSaturated);
+  quantizedBlocks(matrix, stride, rowLeast, columnLeast, cost);
 }
 
 #if !defined(RINGMATCH_HAVE_AVX2)

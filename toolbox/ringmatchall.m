@@ -9,8 +9,9 @@ function [T, info] = ringmatchall(shapes, varargin)
 %   and returns the K-by-K matrix of totals; with two cell arrays, every
 %   query with every library shape (the queries-by-library table). The
 %   descriptors of each contour (both directions, and its mirror image's)
-%   are computed once, and each row of T is one compiled call
-%   (RINGLIBRARY). The rows of the table run in parallel where an engine is there: in
+%   are computed once, and the rows of T by compiled calls (RINGLIBRARY):
+%   a worker's call takes one row, a lone worker's consecutive rows. The
+%   rows of the table run in parallel where an engine is there: in
 %   MATLAB, parfor on the open pool (Parallel Computing Toolbox; a pool of
 %   any cluster profile, MATLAB Parallel Server or a scheduler's, carries
 %   the same code to a cluster); in GNU Octave, parcellfun of the parallel
