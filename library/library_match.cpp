@@ -414,10 +414,19 @@ void describeCoarse(RowWorkspace& work, const DescriptorSet& library, std::size_
   }
   std::vector<double> coarse(static_cast<std::size_t>(rows));
   const double* h = library.data;
+  // From 0, every library coarse value times the scale lies in [0, 2^15):
+  // its floor is its truncation, which is quantize's value for it.
+  const bool fromZero = range.low == 0;
   for (std::size_t i = 0; i < column; ++i, h += rows) {
     for (int l = 0; l < 2; ++l) {
       coarseColumn(h, rows, *levels[l], coarse.data());
-      for (std::int32_t g = 0; g < groups[l]; ++g) out[l][g] = quantize(coarse[g], range);
+      std::int16_t* to = out[l];
+      if (fromZero) {
+        for (std::int32_t g = 0; g < groups[l]; ++g)
+          to[g] = static_cast<std::int16_t>(static_cast<std::int32_t>(coarse[g] * range.scale));
+      } else {
+        for (std::int32_t g = 0; g < groups[l]; ++g) to[g] = quantize(coarse[g], range);
+      }
       out[l] += groups[l];
     }
   }

@@ -121,7 +121,7 @@ end
 function results = serialBlocks(caller, call, wanted, names)
 % One worker: consecutive rows in one call of the row entry (given a vector
 % of rows, it returns their rows stacked), which then prepares what the rows
-% share once, not once a row. A call is kept to about a second, and
+% share once, not once a row. A call is kept to about two seconds, and
 % the first of each batch to one row, so that a Ctrl-C, seen between calls,
 % still stops the run soon.
 results = cell(1, numel(wanted));
@@ -138,7 +138,7 @@ while done < numel(wanted)
     end
   end
   done = next(end);
-  rows = max(1, min(4 * numel(next), floor(numel(next) / max(seconds, eps))));
+  rows = max(1, min(4 * numel(next), floor(2 * numel(next) / max(seconds, eps))));
 end
 end
 
