@@ -49,33 +49,8 @@ std::int32_t groupCount(std::int32_t rows, std::int32_t groupRows) {
   return (rows + groupRows - 1) / groupRows;
 }
 
-// Writes the coarse columns of count columns; returns the largest sum of
-// |values| of a column (computed left to right).
-double coarsen(const double* columns, std::int32_t count, std::int32_t rows,
-               const CoarseLevel& level, double* out) {
-  const std::int32_t groupRows = level.groupRows;
-  const std::int32_t groups = groupCount(rows, groupRows);
-  const double* weights = level.groupWeights.empty() ? nullptr : level.groupWeights.data();
-  double largest = 0.0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const double* h = columns + static_cast<std::ptrdiff_t>(i) * rows;
-    double* coarse = out + static_cast<std::ptrdiff_t>(i) * groups;
-    double magnitude = 0.0;
-    for (std::int32_t g = 0; g < groups; ++g) {
-      const std::int32_t end = std::min(rows, (g + 1) * groupRows);
-      double sum = 0.0;
-      for (std::int32_t k = g * groupRows; k < end; ++k) {
-        sum = sum + h[k];
-        magnitude = magnitude + std::fabs(h[k]);
-      }
-      coarse[g] = weights != nullptr ? sum / weights[g] : sum;
-    }
-    largest = std::max(largest, magnitude);
-  }
-  return largest;
-}
-
-// One column's coarse values, as coarsen computes them.
+// One column's coarse values: each group's values added left to right,
+// then (tentdiff) divided by the group's weight.
 void coarseColumn(const double* h, std::int32_t rows, const CoarseLevel& level, double* out) {
   const std::int32_t groupRows = level.groupRows;
   const std::int32_t groups = groupCount(rows, groupRows);
@@ -86,6 +61,22 @@ void coarseColumn(const double* h, std::int32_t rows, const CoarseLevel& level, 
     for (std::int32_t k = g * groupRows; k < end; ++k) sum = sum + h[k];
     out[g] = weights != nullptr ? sum / weights[g] : sum;
   }
+}
+
+// Writes the coarse columns of count columns; returns the largest sum of
+// |values| of a column (computed left to right).
+double coarsen(const double* columns, std::int32_t count, std::int32_t rows,
+               const CoarseLevel& level, double* out) {
+  const std::int32_t groups = groupCount(rows, level.groupRows);
+  double largest = 0.0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const double* h = columns + static_cast<std::ptrdiff_t>(i) * rows;
+    coarseColumn(h, rows, level, out + static_cast<std::ptrdiff_t>(i) * groups);
+    double magnitude = 0.0;
+    for (std::int32_t k = 0; k < rows; ++k) magnitude = magnitude + std::fabs(h[k]);
+    largest = std::max(largest, magnitude);
+  }
+  return largest;
 }
 
 struct PairShape {

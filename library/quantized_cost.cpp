@@ -76,7 +76,7 @@ void quantizedBlocks(const QuantizedMatrix& matrix, std::int32_t stride, std::ui
   const std::int32_t M = matrix.M;
   const std::int32_t rows = matrix.rows;
   std::uint16_t lastStart[L];
-  for (std::int32_t l = 0; l < L; ++l) lastStart[l] = stride - L + l < M ? 0 : kQuantizedSaturated;
+  quantizedLastBlockStart(M, lastStart);
   const __m128i lastLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastStart));
   const __m128i lastHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastStart + 8));
   for (std::int32_t j = 0; j < matrix.N; ++j) {

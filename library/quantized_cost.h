@@ -84,6 +84,16 @@ struct QuantizedMatrix {
   std::int32_t N;
 };
 std::int32_t quantizedStride(std::int32_t M);
+
+// The starting sums of the last block's lanes: 0 for the lanes of queries,
+// saturated past M, so that no least entry sees those lanes. Static: each
+// instruction set's file compiles its own copy.
+static inline void quantizedLastBlockStart(std::int32_t M, std::uint16_t* lanes) {
+  const std::int32_t first =
+      (M + kQuantizedLanes - 1) / kQuantizedLanes * kQuantizedLanes - kQuantizedLanes;
+  for (std::int32_t l = 0; l < kQuantizedLanes; ++l)
+    lanes[l] = first + l < M ? 0 : kQuantizedSaturated;
+}
 void quantizedL1(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::uint16_t* columnLeast,
                  std::uint16_t* cost);
 

@@ -29,10 +29,8 @@ void quantizedL1Avx2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
   const std::int32_t stride = quantizedStride(M);
   const std::int32_t blocks = stride / L;
   const __m256i saturated = _mm256_set1_epi16(static_cast<short>(kQuantizedSaturated));
-  // The last block's lanes past M start saturated.
   alignas(32) std::uint16_t lastStart[L];
-  for (std::int32_t l = 0; l < L; ++l)
-    lastStart[l] = (blocks - 1) * L + l < M ? 0 : kQuantizedSaturated;
+  quantizedLastBlockStart(M, lastStart);
   const __m256i lastInit = _mm256_load_si256(reinterpret_cast<const __m256i*>(lastStart));
   for (std::int32_t b = 0; b < blocks; ++b)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(rowLeast + b * L), saturated);

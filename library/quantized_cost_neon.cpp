@@ -20,8 +20,7 @@ void quantizedL1Neon(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
   const std::int32_t blocks = stride / L;
   const uint16x8_t saturated = vdupq_n_u16(kQuantizedSaturated);
   std::uint16_t lastStart[L];
-  for (std::int32_t l = 0; l < L; ++l)
-    lastStart[l] = (blocks - 1) * L + l < M ? 0 : kQuantizedSaturated;
+  quantizedLastBlockStart(M, lastStart);
   const uint16x8_t lastLow = vld1q_u16(lastStart), lastHigh = vld1q_u16(lastStart + 8);
   for (std::int32_t i = 0; i < stride; ++i) rowLeast[i] = kQuantizedSaturated;
   for (std::int32_t j = 0; j < matrix.N; ++j) {
