@@ -2,9 +2,9 @@
 
 // Lower bounds of L1 cost matrices from descriptors quantized to 16-bit
 // integers: a cost matrix's entries, and its rows' and columns' least ones,
-// at a quarter of the work of doubles and exact (integer sums), so that a
-// bound derived from them holds whatever the instruction set
-// (docs/design/nearest_bounds.md).
+// four times as many entries a vector as in doubles, and exact (integer
+// sums), so that a bound derived from them holds whatever the instruction
+// set (docs/design/nearest_bounds.md).
 
 #include <cstddef>
 #include <cstdint>
