@@ -40,10 +40,13 @@ double reportedCap(bool direct, std::int32_t N) {
 // largest tent weight). Merging bins can only lower an L1 distance, so their
 // cost matrix bounds the full one from below once its roundings are allowed
 // for (docs/design/nearest_bounds.md). Two levels: groups of 5 rows for the
-// first bound of every candidate, groups of 2 for the alignment of those
-// that pass it.
+// first bound of every candidate; single rows, merged with nothing, for the
+// bound and the alignment of those that pass it. Both are quantized to 16
+// bits, so that even the second costs a fraction of the full cost matrix,
+// and loses only the quantization: its alignment rules out almost every
+// pair that the full search would.
 constexpr std::int32_t kFirstGroupRows = 5;
-constexpr std::int32_t kSecondGroupRows = 2;
+constexpr std::int32_t kSecondGroupRows = 1;
 
 std::int32_t groupCount(std::int32_t rows, std::int32_t groupRows) {
   return (rows + groupRows - 1) / groupRows;
@@ -227,8 +230,8 @@ bool matchPair(RowWorkspace& work, const double* query, std::int32_t M,
     }
     // The cheap bounds first: the coarse cost matrix's least entries (for
     // the k nearest, computed for the order already); for the k nearest,
-    // whose pairs lie mostly far above the limit, also the finer coarse
-    // matrix and its alignment. A row of the table skips those two: its
+    // whose pairs lie mostly far above the limit, also the quantized matrix
+    // of single rows and its alignment. A row of the table skips those two: its
     // later candidates lie near the first, where they would not pay.
     if (work.rowBounds && limit < kInfinity && !std::isnan(limit)) {
       const bool nearest = candidateBounds != nullptr;

@@ -14,9 +14,10 @@
 %   holds every direction's total, comes from RINGMATCH itself.
 %   With k, only the k nearest shapes of each query: tried in the order of
 %   a lower bound of their totals, and ruled out as soon as a bound (from
-%   the cost matrix of coarser descriptors, its bins merged, and from that
-%   matrix's alignment; from the full cost matrix's least entries; or the
-%   search's own) shows they cannot come before the k-th nearest so far
+%   cost matrices of the descriptors in 16-bit integers, one with bins
+%   merged in groups of 5 and one of single bins, and from the latter's
+%   alignment; from the full cost matrix's least entries; or the search's
+%   own) shows they cannot come before the k-th nearest so far
 %   (docs/design/nearest_bounds.md).
 %   The result is exactly the first k of the full row sorted by total, ties
 %   in library order.
@@ -58,9 +59,9 @@
 %
 %   Memory: the outputs, Q-by-K (or Q-by-k) entries each, are allocated
 %   before the work starts; besides them a call holds four tables of
-%   (largest query) x (largest shape) cells and the coarse descriptors,
-%   0.7 times the size of HL (bins merged in groups of 5 and of 2). HQ and
-%   HL are read in place, never copied.
+%   (largest query) x (largest shape) cells and the 16-bit copies of the
+%   descriptors, 0.3 times the size of HL (bins merged in groups of 5, and
+%   single bins). HQ and HL are read in place, never copied.
 %
 %   Errors (identifier: raised when):
 %     ringlibrary:notEnoughInputs     fewer than 5 inputs.

@@ -55,7 +55,7 @@ function [idx, totals, info] = ringnearest(queries, library, k, varargin)
 %   (ringnearest:outOfMemory). The descriptors take 480 bytes per point
 %   and candidate of every contour (default bins), and each worker holds
 %   the library's, and during a compiled call its coarse copies in 16-bit
-%   integers (84 bytes per point and candidate). Time: on the realistic
+%   integers (144 bytes per point and candidate). Time: on the realistic
 %   contours of bench/library_timing.m, with k = 40 of 1000, a fraction of
 %   the full table's (docs/performance.md). Nothing is returned before the
 %   last query is done.
