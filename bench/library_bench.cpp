@@ -86,7 +86,7 @@ void Doubles(benchmark::State& state) {
 }
 
 void shapes(benchmark::internal::Benchmark* bench, bool withMatrix) {
-  for (const std::int64_t rows : {12, 30}) {
+  for (const std::int64_t rows : {12, 60}) {
     for (Isa path : kIsas) {
       if (!isaSupported(path)) continue;
       for (const std::int64_t matrix :

@@ -95,8 +95,18 @@ TEST(QuantizedCost, EveryKernelGivesThePlainSums) {
     std::int32_t spread;  // values in [-spread, spread - 1]
   };
   const Shape shapes[] = {
-      {1, 1, 1, 5},        {15, 3, 12, 300},    {16, 7, 30, 300},    {17, 1, 33, 300},
-      {100, 100, 12, 700}, {33, 40, 40, 16384}, {100, 9, 30, 16384}, {5, 5, 64, 2},
+      {1, 1, 1, 5},
+      {15, 3, 12, 300},
+      {16, 7, 30, 300},
+      {17, 1, 33, 300},
+      {100, 100, 12, 700},
+      {33, 40, 40, 16384},
+      {100, 9, 30, 16384},
+      {5, 5, 64, 2},
+      // Eight blocks of lanes, and more than eight (the AVX2 kernel holds up
+      // to eight blocks' sums at once).
+      {128, 3, 7, 300},
+      {150, 6, 60, 16384},
   };
   std::mt19937_64 random(2026);
   for (const Shape& s : shapes) {
