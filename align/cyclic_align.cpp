@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "align/search_accept.h"
 #include "align/search_backtrace.h"
@@ -36,12 +37,39 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
                       SearchSettings{});
 }
 
+namespace {
+
+// The bounds and evaluate stages on the doubled rows: each needed shift's
+// total in scratch.totals. Deciding only, returns true instead as soon as
+// the band's totals prove the search's total at most the outside bound, with
+// *decided that upper bound.
+bool evaluateOnRows(const DoubledRows& rows, double penalty, bool neverNaN, Isa isa,
+                    const SearchPlan& plan, const SearchScratch& scratch,
+                    const SearchSettings& settings, double* decided) {
+  const SearchKernels& kernels = searchKernels(isa);
+  SearchBounds bounds = searchBounds(
+      kernels, rows, penalty, neverNaN, WindowPruning{settings.mayPrune, settings.outsideBound},
+      plan.needed, scratch.rows, scratch.rowDoubles, scratch.cellBounds, scratch.cellBoundInts);
+  // A needed window's total at most the bound: the search's is too
+  // (docs/design/search_outside_bound.md).
+  if (settings.decideOnly && bounds.bandBest <= settings.outsideBound) {
+    *decided = bounds.bandBest;
+    return true;
+  }
+  evaluateWindows(kernels, rows, penalty, neverNaN, bounds, plan.needed, scratch.totals,
+                  scratch.rows, scratch.rowDoubles);
+  return false;
+}
+
+}  // namespace
+
 bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                   const double* cost, double penalty, std::int32_t M, std::int32_t N,
                   std::int32_t seedCount, std::int32_t searchSpan, const SearchSettings& settings) {
   const Isa isa = selectIsa();
   const SearchScratch scratch = carveSearchScratch(workspace, M, N);
   const SearchPlan plan = planSearch(N, seedCount, searchSpan, scratch.needed);
+  const std::int32_t marker = unmatchedMarker(N);
 
   // The totals of the visited shifts. One shift: its full tables give its
   // total and, if it is accepted, its backtrace.
@@ -59,30 +87,21 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
     if (!doubled) throw std::bad_alloc();
     const DoubledRows rows{doubled.get(), M, N};
     const bool neverNaN = candidatesNeverNaN(copyDoubledRows(cost, M, N, doubled.get()), penalty);
-    const SearchKernels& kernels = searchKernels(isa);
-    SearchBounds bounds = searchBounds(
-        kernels, rows, penalty, neverNaN, WindowPruning{settings.mayPrune, settings.outsideBound},
-        plan.needed, scratch.rows, scratch.rowDoubles, scratch.cellBounds, scratch.cellBoundInts);
-    // A needed window's total at most the bound: the search's is too
-    // (docs/design/search_outside_bound.md).
-    if (settings.decideOnly && bounds.bandBest <= settings.outsideBound) {
-      *total = bounds.bandBest;
-      std::fill(match, match + M, unmatchedMarker(N));
+    if (evaluateOnRows(rows, penalty, neverNaN, isa, plan, scratch, settings, total)) {
+      std::fill(match, match + M, marker);
       return true;
     }
-    evaluateWindows(kernels, rows, penalty, neverNaN, bounds, plan.needed, scratch.totals,
-                    scratch.rows, scratch.rowDoubles);
   }
 
   // With a bound the caller may not want the result: then nothing is
-  // printed, so the acceptance is decided before the messages.
-  const std::int32_t marker = unmatchedMarker(N);
+  // printed, so the acceptance is decided before the messages. Deciding
+  // only, that acceptance is the answer.
   if (settings.outsideBound < std::numeric_limits<double>::infinity()) {
     const Acceptance silent = acceptInOrder(plan, totals, false);
-    if (silent.total > settings.outsideBound) {
+    if (silent.total > settings.outsideBound || settings.decideOnly) {
       *total = silent.total;
       std::fill(match, match + M, marker);
-      return false;
+      return !(silent.total > settings.outsideBound);
     }
   }
   const Acceptance accepted = acceptInOrder(plan, totals, true);
@@ -93,6 +112,36 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
                       tablesShift, match);
   }
   return true;
+}
+
+bool searchTotalExceeds(const AlignWorkspace& workspace, const DoubledRows& rows, double penalty,
+                        std::int32_t seedCount, std::int32_t searchSpan, double outsideBound) {
+  const std::int32_t M = rows.M;
+  const std::int32_t N = rows.N;
+  const Isa isa = selectIsa();
+  const SearchScratch scratch = carveSearchScratch(workspace, M, N);
+  const SearchPlan plan = planSearch(N, seedCount, searchSpan, scratch.needed);
+  SearchSettings settings;
+  settings.outsideBound = outsideBound;
+  settings.decideOnly = true;
+  double onlyTotal = 0.0;
+  const double* totals = scratch.totals;
+  if (plan.distinctShifts == 1) {
+    // One window: filled on the tables, from the rows put back in columns.
+    std::vector<double> cost(static_cast<std::size_t>(M) * static_cast<std::size_t>(N));
+    for (std::int32_t j = 0; j < N; ++j)
+      for (std::int32_t i = 0; i < M; ++i)
+        cost[static_cast<std::size_t>(j) * M + i] =
+            rows.data[static_cast<std::ptrdiff_t>(i) * 2 * N + j];
+    fillWindowTables(workspace, RotatedWindow{cost.data(), M, N, plan.lastShift}, penalty, isa);
+    onlyTotal = workspace.acc[static_cast<std::size_t>(M) * static_cast<std::size_t>(N) - 1];
+    totals = &onlyTotal;
+  } else if (plan.distinctShifts > 1) {
+    double decided = 0.0;
+    if (evaluateOnRows(rows, penalty, penalty >= 0.0, isa, plan, scratch, settings, &decided))
+      return false;
+  }
+  return acceptInOrder(plan, totals, false).total > outsideBound;
 }
 
 }  // namespace ringmatch

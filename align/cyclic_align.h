@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "align/align_types.h"
+#include "align/doubled_rows.h"
 
 namespace ringmatch {
 
@@ -39,11 +40,11 @@ struct SearchSettings {
   // false: no window is stopped early, whatever the costs (tests compare both
   // ways).
   bool mayPrune = true;
-  // true: the caller wants only whether the total is above outsideBound.
-  // When a window already proves it is not (a total at most the bound), the
-  // search returns true at once, with *total that window's upper bound
-  // (>= the search's total, <= outsideBound) and every row of match the
-  // unmatched marker, having printed nothing.
+  // true: the caller wants only whether the total is above outsideBound
+  // (finite). When it is not, the search returns true as soon as that is
+  // known, with *total at least the search's total and at most the bound (a
+  // window's upper bound, or the search's total itself), every row of match
+  // the unmatched marker, having printed nothing and traced no path.
   bool decideOnly = false;
 };
 
@@ -57,6 +58,13 @@ struct SearchSettings {
 bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                   const double* cost, double penalty, std::int32_t M, std::int32_t N,
                   std::int32_t seedCount, std::int32_t searchSpan, const SearchSettings& settings);
+
+// Whether searchShifts with outsideBound and decideOnly would return false
+// (its total above outsideBound), for costs already in the search's doubled
+// rows (rows.data holds 2 M N + kDoubledRowsPadding doubles), every cost
+// finite and >= 0, so that no copy is made. Prints nothing.
+bool searchTotalExceeds(const AlignWorkspace& workspace, const DoubledRows& rows, double penalty,
+                        std::int32_t seedCount, std::int32_t searchSpan, double outsideBound);
 
 // The k-th of seedCount evenly spaced seeds over N shifts: k*N/seedCount to the
 // nearest integer, a half going up. Requires 1 <= seedCount <= N, 0 <= k < seedCount.

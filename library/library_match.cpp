@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "align/cyclic_align.h"
+#include "align/doubled_rows.h"
 #include "align/messages.h"
 #include "align/warp_align.h"
 #include "core/column_matrix.h"
@@ -147,35 +148,32 @@ double coarseCostBound(RowWorkspace& work, const CoarseLevel& level, std::int32_
 // kept in the work space, each entry lowered as the bound lowers the least
 // ones (so that it is at most the full matrix's entry), reports a total
 // above limit: then so does the full matrix's, the alignment being monotonic
-// in every cost (docs/design/nearest_bounds.md). Prints nothing.
+// in every cost (docs/design/nearest_bounds.md). A search takes the lowered
+// entries straight into its doubled rows. Prints nothing.
 bool coarseAlignmentExceeds(RowWorkspace& work, const CoarseLevel& level, std::int32_t M,
                             std::int32_t groups, const PairShape& shape, double penalty,
                             double limit) {
   const std::int32_t N = shape.N;
   const std::int32_t stride = quantizedStride(M);
-  double* cost = work.coarseCost.data();
   const std::uint16_t* entries = work.quantizedCost.data();
+  const AlignWorkspace workspace{work.acc.data(), work.links.data()};
+  double* cost = work.coarseCost.data();
+  if (!shape.direct) {
+    quantizedLoweredRows(entries, stride, M, N, groups, level.inverse, work.coarseFactor,
+                         work.coarseSlack, cost);
+    return searchTotalExceeds(workspace, DoubledRows{cost, M, N}, penalty, shape.seedCount,
+                              shape.searchSpan, limit);
+  }
   for (std::int32_t k = 0; k < N; ++k) {
     quantizedLowered(entries + static_cast<std::ptrdiff_t>(k) * stride, M, groups, level.inverse,
                      work.coarseFactor, work.coarseSlack,
                      cost + static_cast<std::ptrdiff_t>(k) * M);
   }
-  const AlignWorkspace workspace{work.acc.data(), work.links.data()};
   double total = 0.0;
   setAlignPrinter(nullptr);
-  bool exceeds = false;
-  if (shape.direct) {
-    warpAlign(workspace, work.match.data(), &total, cost, penalty, M, N);
-    exceeds = total > limit;
-  } else {
-    SearchSettings search;
-    search.outsideBound = limit;
-    search.decideOnly = true;
-    exceeds = !searchShifts(workspace, work.match.data(), &total, cost, penalty, M, N,
-                            shape.seedCount, shape.searchSpan, search);
-  }
+  warpAlign(workspace, work.match.data(), &total, cost, penalty, M, N);
   setAlignPrinter(work.printer);
-  return exceeds;
+  return total > limit;
 }
 
 // The least cost of each row and of each column of the M x N matrix cost.
@@ -493,7 +491,8 @@ void prepareRows(RowWorkspace& work, const DescriptorSet& library, std::int32_t 
   if (work.boundsAllowed) describeCoarse(work, library, column, maxQueryPoints);
   if (work.boundsAllowed) {
     const std::size_t stride = static_cast<std::size_t>(quantizedStride(maxQueryPoints));
-    work.coarseCost.assign(cells, 0.0);
+    // Room for the coarse matrix as the search's doubled rows.
+    work.coarseCost.assign(2 * cells + kDoubledRowsPadding, 0.0);
     work.quantizedCost.assign(stride * static_cast<std::size_t>(maxPoints), 0);
     work.quantizedRowLeast.assign(stride, 0);
     work.quantizedColumnLeast.assign(static_cast<std::size_t>(maxPoints), 0);

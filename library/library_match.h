@@ -71,8 +71,9 @@ struct RowWorkspace {
   std::vector<std::int32_t> match;
   std::vector<std::size_t> firstColumn;  // of each library shape's first candidate
   // Two levels of coarse descriptors, the largest sum of |values| of a
-  // column of each library candidate and of the query, and a coarse cost
-  // matrix.
+  // column of each library candidate and of the query, and a lowered coarse
+  // cost matrix (as the search's doubled rows, or M x N for the direct
+  // alignment).
   CoarseLevel first, second;
   std::vector<double> coarseCost, libraryMagnitude;
   // A quantized coarse matrix (stride quantizedStride(M)) and its rows' and

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "align/doubled_rows.h"
 #include "dispatch/isa.h"
 
 #if defined(__SSE2__)
@@ -58,6 +59,43 @@ void quantizedLowered(const std::uint16_t* entries, std::int32_t count, std::int
     const std::int32_t above = std::max(static_cast<std::int32_t>(entries[i]) - groups, 0);
     const double value = static_cast<double>(above) * inverseScale * factor - slack;
     out[i] = value > 0.0 ? value : 0.0;
+  }
+}
+
+void quantizedLoweredRowsPortable(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                                  std::int32_t N, std::int32_t groups, double inverseScale,
+                                  double factor, double slack, double* rows) {
+  const std::ptrdiff_t rowLength = 2 * static_cast<std::ptrdiff_t>(N);
+  // Each row from its entries in every column: short jumps through the
+  // small quantized matrix, the doubled row written in order.
+  for (std::int32_t i = 0; i < M; ++i) {
+    double* row = rows + i * rowLength;
+    const std::uint16_t* entry = entries + i;
+    for (std::int32_t k = 0; k < N; ++k, entry += stride) {
+      const std::int32_t above = std::max(static_cast<std::int32_t>(*entry) - groups, 0);
+      const double value = static_cast<double>(above) * inverseScale * factor - slack;
+      row[k] = value > 0.0 ? value : 0.0;
+    }
+    std::copy(row, row + N, row + N);
+  }
+  std::fill(rows + M * rowLength, rows + M * rowLength + kDoubledRowsPadding, 0.0);
+}
+
+#if !defined(RINGMATCH_HAVE_AVX2)
+void quantizedLoweredRowsAvx2(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                              std::int32_t N, std::int32_t groups, double inverseScale,
+                              double factor, double slack, double* rows) {
+  quantizedLoweredRowsPortable(entries, stride, M, N, groups, inverseScale, factor, slack, rows);
+}
+#endif
+
+void quantizedLoweredRows(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                          std::int32_t N, std::int32_t groups, double inverseScale, double factor,
+                          double slack, double* rows) {
+  if (selectIsa() == Isa::kAvx2) {
+    quantizedLoweredRowsAvx2(entries, stride, M, N, groups, inverseScale, factor, slack, rows);
+  } else {
+    quantizedLoweredRowsPortable(entries, stride, M, N, groups, inverseScale, factor, slack, rows);
   }
 }
 

@@ -104,6 +104,13 @@ void quantizedL1(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::ui
 void quantizedLowered(const std::uint16_t* entries, std::int32_t count, std::int32_t groups,
                       double inverseScale, double factor, double slack, double* out);
 
+// The same lowered values of a whole quantized matrix (N columns of stride
+// entries, M used), written as the shift search's doubled rows: value (i, k)
+// at rows[i 2N + k] and rows[i 2N + N + k], then kDoubledRowsPadding zeros.
+void quantizedLoweredRows(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                          std::int32_t N, std::int32_t groups, double inverseScale, double factor,
+                          double slack, double* rows);
+
 // The kernels of each instruction set, behind quantizedL1.
 void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
                          std::uint16_t* columnLeast, std::uint16_t* cost);
@@ -111,5 +118,12 @@ void quantizedL1Avx2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
                      std::uint16_t* columnLeast, std::uint16_t* cost);
 void quantizedL1Neon(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
                      std::uint16_t* columnLeast, std::uint16_t* cost);
+// ... and behind quantizedLoweredRows (Advanced SIMD takes the portable one).
+void quantizedLoweredRowsPortable(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                                  std::int32_t N, std::int32_t groups, double inverseScale,
+                                  double factor, double slack, double* rows);
+void quantizedLoweredRowsAvx2(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                              std::int32_t N, std::int32_t groups, double inverseScale,
+                              double factor, double slack, double* rows);
 
 }  // namespace ringmatch

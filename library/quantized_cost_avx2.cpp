@@ -5,9 +5,11 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "align/doubled_rows.h"
 #include "library/quantized_cost.h"
 
 namespace ringmatch {
@@ -82,6 +84,63 @@ void quantizedL1Avx2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
     }
     columnLeast[j] = leastLane(columnMin);
   }
+}
+
+// Four rows by four columns at a time: each column's four entries lowered in
+// the lanes of a vector, with quantizedLowered's operations in its order,
+// then the four vectors transposed into the rows' four values. The rows and
+// columns left over, one value at a time.
+void quantizedLoweredRowsAvx2(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                              std::int32_t N, std::int32_t groups, double inverseScale,
+                              double factor, double slack, double* rows) {
+  const std::ptrdiff_t rowLength = 2 * static_cast<std::ptrdiff_t>(N);
+  const __m128i groupLanes = _mm_set1_epi32(groups);
+  const __m128i zeroInts = _mm_setzero_si128();
+  const __m256d inverse = _mm256_set1_pd(inverseScale), factors = _mm256_set1_pd(factor),
+                slacks = _mm256_set1_pd(slack), zero = _mm256_setzero_pd();
+  const auto one = [&](std::int32_t i, std::int32_t k) {
+    const std::int32_t entry = entries[static_cast<std::ptrdiff_t>(k) * stride + i];
+    const std::int32_t above = entry - groups > 0 ? entry - groups : 0;
+    const double value = static_cast<double>(above) * inverseScale * factor - slack;
+    const double lowered = value > 0.0 ? value : 0.0;
+    rows[i * rowLength + k] = lowered;
+    rows[i * rowLength + N + k] = lowered;
+  };
+  std::int32_t i = 0;
+  for (; i + 4 <= M; i += 4) {
+    double* row = rows + i * rowLength;
+    std::int32_t k = 0;
+    for (; k + 4 <= N; k += 4) {
+      __m256d lowered[4];
+      for (int c = 0; c < 4; ++c) {
+        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+            entries + static_cast<std::ptrdiff_t>(k + c) * stride + i));
+        const __m128i above =
+            _mm_max_epi32(_mm_sub_epi32(_mm_cvtepu16_epi32(four), groupLanes), zeroInts);
+        const __m256d value = _mm256_sub_pd(
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(above), inverse), factors), slacks);
+        // max(value, 0) is value > 0 ? value : 0, as the scalar form.
+        lowered[c] = _mm256_max_pd(value, zero);
+      }
+      // Transpose: lane r of column c to lane c of row r.
+      const __m256d low01 = _mm256_unpacklo_pd(lowered[0], lowered[1]);
+      const __m256d high01 = _mm256_unpackhi_pd(lowered[0], lowered[1]);
+      const __m256d low23 = _mm256_unpacklo_pd(lowered[2], lowered[3]);
+      const __m256d high23 = _mm256_unpackhi_pd(lowered[2], lowered[3]);
+      const __m256d out[4] = {
+          _mm256_permute2f128_pd(low01, low23, 0x20), _mm256_permute2f128_pd(high01, high23, 0x20),
+          _mm256_permute2f128_pd(low01, low23, 0x31), _mm256_permute2f128_pd(high01, high23, 0x31)};
+      for (int r = 0; r < 4; ++r) {
+        _mm256_storeu_pd(row + r * rowLength + k, out[r]);
+        _mm256_storeu_pd(row + r * rowLength + N + k, out[r]);
+      }
+    }
+    for (; k < N; ++k)
+      for (std::int32_t r = 0; r < 4; ++r) one(i + r, k);
+  }
+  for (; i < M; ++i)
+    for (std::int32_t k = 0; k < N; ++k) one(i, k);
+  std::fill(rows + M * rowLength, rows + M * rowLength + kDoubledRowsPadding, 0.0);
 }
 
 }  // namespace ringmatch

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -850,12 +851,17 @@ TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
       {"shaped", CostKind::kShaped, 37, 53},     {"shaped wide", CostKind::kShaped, 12, 70},
       {"uniform", CostKind::kUniform, 40, 40},   {"ties", CostKind::kTies, 24, 33},
       {"negative", CostKind::kNegative, 20, 30}, {"special", CostKind::kSpecial, 20, 30},
-      {"small", CostKind::kUniform, 3, 5}};
+      {"small", CostKind::kUniform, 3, 5},       {"one column", CostKind::kUniform, 6, 1}};
   const double kMax = std::numeric_limits<double>::max();
   for (const BoundCase& c : cases) {
     const Costs costs = makeCosts(c.kind, c.M, c.N, rng);
     const std::vector<double>& cost = costs.cost;
     const double penalty = costs.penalty;
+    // searchTotalExceeds takes finite costs >= 0 as doubled rows.
+    const bool rowsAllowed = std::all_of(cost.begin(), cost.end(), [](double v) {
+      return v >= 0.0 && v <= std::numeric_limits<double>::max();
+    });
+    const std::vector<double> rows = doubledRows(cost, c.M, c.N);
     for (const std::pair<int, int>& parameters :
          std::vector<std::pair<int, int>>{{c.N, 1}, {3, 3}, {1, 0}, {0, 2}, {c.N / 3, 2}}) {
       const int seeds = parameters.first, span = parameters.second;
@@ -879,6 +885,13 @@ TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
                                kMax,
                                kNaN};
       for (double bound : bounds) {
+        if (rowsAllowed && std::isfinite(bound)) {
+          Workspace rowsWorkspace(cost.size());
+          EXPECT_EQ(searchTotalExceeds(rowsWorkspace.view(), DoubledRows{rows.data(), c.M, c.N},
+                                       penalty, seeds, span, bound),
+                    best > bound)
+              << c.name << " seeds " << seeds << " span " << span << " bound " << bound;
+        }
         for (bool mayPrune : {true, false}) {
           for (bool decideOnly : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + " seeds " + std::to_string(seeds) + " span " +

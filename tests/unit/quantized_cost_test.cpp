@@ -10,16 +10,25 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "align/doubled_rows.h"
 #include "dispatch/isa.h"
 
 using namespace ringmatch;
 
 namespace {
+
+std::uint64_t bits(double value) {
+  std::uint64_t out;
+  std::memcpy(&out, &value, sizeof out);
+  return out;
+}
 
 using Kernel = void (*)(const QuantizedMatrix&, std::uint16_t*, std::uint16_t*, std::uint16_t*);
 
@@ -227,6 +236,42 @@ TEST(QuantizedCost, LoweredEntriesBracketTheDistance) {
               << c.name << " (" << i << ", " << j << ")";
         }
       }
+    }
+  }
+}
+
+// The lowered matrix written as the search's doubled rows holds, bit for bit,
+// the values quantizedLowered gives column by column, both copies of every
+// row, and zeros past the last row, on every instruction set's form; with
+// shapes that leave rows and columns outside its blocks of four.
+TEST(QuantizedCost, LoweredRowsAreTheLoweredColumnsDoubled) {
+  using Rows = void (*)(const std::uint16_t*, std::int32_t, std::int32_t, std::int32_t,
+                        std::int32_t, double, double, double, double*);
+  const std::pair<Isa, Rows> forms[] = {{Isa::kPortable, quantizedLoweredRowsPortable},
+                                        {Isa::kAvx2, quantizedLoweredRowsAvx2}};
+  std::mt19937_64 random(77);
+  for (const auto& shape : {std::pair<int, int>{1, 1}, {4, 3}, {7, 5}, {100, 100}, {13, 2}}) {
+    const std::int32_t M = shape.first, N = shape.second, groups = 3;
+    const std::int32_t stride = quantizedStride(M);
+    std::vector<std::uint16_t> entries(static_cast<std::size_t>(stride) * N);
+    for (std::uint16_t& e : entries) e = static_cast<std::uint16_t>(random() % 70000);
+    const double inverse = 0x1p-14, factor = 1.0 - 0x1p-40, slack = 3e-5;
+    std::vector<double> column(M);
+    for (const auto& form : forms) {
+      if (!isaSupported(form.first)) continue;
+      std::vector<double> rows(2 * static_cast<std::size_t>(M) * N + kDoubledRowsPadding, -1.0);
+      form.second(entries.data(), stride, M, N, groups, inverse, factor, slack, rows.data());
+      const std::string where = std::string(isaName(form.first)) + " M " + std::to_string(M);
+      for (std::int32_t k = 0; k < N; ++k) {
+        quantizedLowered(entries.data() + k * stride, M, groups, inverse, factor, slack,
+                         column.data());
+        for (std::int32_t i = 0; i < M; ++i) {
+          EXPECT_EQ(bits(rows[i * 2 * N + k]), bits(column[i])) << where << " " << k << " " << i;
+          EXPECT_EQ(bits(rows[i * 2 * N + N + k]), bits(column[i])) << where << " " << k;
+        }
+      }
+      for (std::size_t p = 2 * static_cast<std::size_t>(M) * N; p < rows.size(); ++p)
+        EXPECT_EQ(bits(rows[p]), 0u) << where;
     }
   }
 }
