@@ -56,15 +56,15 @@ end
 sector = min(floor(bearing / (2 * pi) * angleBins) + 1, angleBins);
 bin = (sector - 1) * radialBins + ring;
 
-% Element (j, i) of the transposed tables is point j seen from point i.
-others = ~eye(n);
-bin = bin';
-owner = zeros(n) + (1:n);
-% Whole counts, so any order of adding gives the same: the one-column form
-% of accumarray is the quicker.
+% Point i's column counts the bins of every other point seen from it, row i
+% of the table; a point seen from itself goes to a spare count past the
+% end. Whole counts, so any order of adding gives the same: the one-column
+% form of accumarray is the quicker.
 bins = radialBins * angleBins;
-H = reshape(accumarray(bin(others) + bins * (owner(others) - 1), 1, [bins * n, 1]), bins, n) ...
-    / (n - 1);
+index = bin + bins * (0:n - 1)';
+index(1:n + 1:end) = bins * n + 1;
+counts = accumarray(index(:), 1, [bins * n + 1, 1]);
+H = reshape(counts(1:bins * n), bins, n) / (n - 1);
 end
 
 function H = softHistogram(distance, bearing, opts)
