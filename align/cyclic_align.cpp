@@ -39,26 +39,31 @@ bool cyclicAlign(const AlignWorkspace& workspace, std::int32_t* match, double* t
 
 namespace {
 
+enum class Evaluation { kTotals, kAtMostBound, kAboveBound };
+
 // The bounds and evaluate stages on the doubled rows: each needed shift's
-// total in scratch.totals. Deciding only, returns true instead as soon as
+// total in scratch.totals (kTotals). Deciding only, kAtMostBound as soon as
 // the band's totals prove the search's total at most the outside bound, with
-// *decided that upper bound.
-bool evaluateOnRows(const DoubledRows& rows, double penalty, bool neverNaN, Isa isa,
-                    const SearchPlan& plan, const SearchScratch& scratch,
-                    const SearchSettings& settings, double* decided) {
+// *decided that upper bound; kAboveBound when the ring's pass proves it above
+// (given rowLeast, each row's least cost).
+Evaluation evaluateOnRows(const DoubledRows& rows, double penalty, bool neverNaN, Isa isa,
+                          const SearchPlan& plan, const SearchScratch& scratch,
+                          const SearchSettings& settings, const double* rowLeast, double* decided) {
   const SearchKernels& kernels = searchKernels(isa);
-  SearchBounds bounds = searchBounds(
-      kernels, rows, penalty, neverNaN, WindowPruning{settings.mayPrune, settings.outsideBound},
-      plan.needed, scratch.rows, scratch.rowDoubles, scratch.cellBounds, scratch.cellBoundInts);
+  SearchBounds bounds =
+      searchBounds(kernels, rows, penalty, neverNaN,
+                   WindowPruning{settings.mayPrune, settings.outsideBound, rowLeast}, plan.needed,
+                   scratch.rows, scratch.rowDoubles, scratch.cellBounds, scratch.cellBoundInts);
+  if (bounds.declined) return Evaluation::kAboveBound;
   // A needed window's total at most the bound: the search's is too
   // (docs/design/search_outside_bound.md).
   if (settings.decideOnly && bounds.bandBest <= settings.outsideBound) {
     *decided = bounds.bandBest;
-    return true;
+    return Evaluation::kAtMostBound;
   }
   evaluateWindows(kernels, rows, penalty, neverNaN, bounds, plan.needed, scratch.totals,
                   scratch.rows, scratch.rowDoubles);
-  return false;
+  return Evaluation::kTotals;
 }
 
 }  // namespace
@@ -87,7 +92,9 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
     if (!doubled) throw std::bad_alloc();
     const DoubledRows rows{doubled.get(), M, N};
     const bool neverNaN = candidatesNeverNaN(copyDoubledRows(cost, M, N, doubled.get()), penalty);
-    if (evaluateOnRows(rows, penalty, neverNaN, isa, plan, scratch, settings, total)) {
+    // No row's least cost is given, so the ring's pass never declines.
+    if (evaluateOnRows(rows, penalty, neverNaN, isa, plan, scratch, settings, nullptr, total) ==
+        Evaluation::kAtMostBound) {
       std::fill(match, match + M, marker);
       return true;
     }
@@ -115,7 +122,8 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
 }
 
 bool searchTotalExceeds(const AlignWorkspace& workspace, const DoubledRows& rows, double penalty,
-                        std::int32_t seedCount, std::int32_t searchSpan, double outsideBound) {
+                        std::int32_t seedCount, std::int32_t searchSpan, double outsideBound,
+                        const double* rowLeast) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const Isa isa = selectIsa();
@@ -138,8 +146,9 @@ bool searchTotalExceeds(const AlignWorkspace& workspace, const DoubledRows& rows
     totals = &onlyTotal;
   } else if (plan.distinctShifts > 1) {
     double decided = 0.0;
-    if (evaluateOnRows(rows, penalty, penalty >= 0.0, isa, plan, scratch, settings, &decided))
-      return false;
+    const Evaluation evaluation = evaluateOnRows(rows, penalty, penalty >= 0.0, isa, plan, scratch,
+                                                 settings, rowLeast, &decided);
+    if (evaluation != Evaluation::kTotals) return evaluation == Evaluation::kAboveBound;
   }
   return acceptInOrder(plan, totals, false).total > outsideBound;
 }

@@ -62,9 +62,12 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
 // Whether searchShifts with outsideBound and decideOnly would return false
 // (its total above outsideBound), for costs already in the search's doubled
 // rows (rows.data holds 2 M N + kDoubledRowsPadding doubles), every cost
-// finite and >= 0, so that no copy is made. Prints nothing.
+// finite and >= 0, so that no copy is made. rowLeast (may be null): each
+// row's least cost, which lets the ring's pass answer before its end.
+// Prints nothing.
 bool searchTotalExceeds(const AlignWorkspace& workspace, const DoubledRows& rows, double penalty,
-                        std::int32_t seedCount, std::int32_t searchSpan, double outsideBound);
+                        std::int32_t seedCount, std::int32_t searchSpan, double outsideBound,
+                        const double* rowLeast);
 
 // The k-th of seedCount evenly spaced seeds over N shifts: k*N/seedCount to the
 // nearest integer, a half going up. Requires 1 <= seedCount <= N, 0 <= k < seedCount.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "align/doubled_rows.h"
+#include "align/window_totals_kernels.h"
 
 namespace ringmatch {
 
@@ -122,13 +123,22 @@ static inline void ringSweep(const double* leave, const double* right, std::int3
   here[N] = here[0];
 }
 
+// Whether the ring may stop at row i (decline not null): the bound of what
+// a window adds in rows 0 .. i - 1 plus laterRows[i - 1], above the
+// threshold (docs/design/search_outside_bound.md).
+static inline bool ringDeclinesAt(const RingDecline* decline, const double* laterRows,
+                                  std::int32_t i) {
+  return decline != nullptr && decline->prefix[i] + laterRows[i - 1] > decline->threshold;
+}
+
 // ringLaterRows' rows from the last up, around leaveRow(cost, below, leave,
 // right, bounds), which fills row i's steps out of it as ringLeaveColumns
 // does (each instruction set its own way) and returns the first column of
-// the least leave(c).
+// the least leave(c). Returns false where it stopped at a row (decline).
 template <class LeaveRow>
-static inline void ringRows(const DoubledRows& rows, double* laterRows, double* ringStart,
-                            std::int32_t* cellBounds, double* scratch, LeaveRow&& leaveRow) {
+static inline bool ringRows(const DoubledRows& rows, double* laterRows, double* ringStart,
+                            std::int32_t* cellBounds, double* scratch, const RingDecline* decline,
+                            LeaveRow&& leaveRow) {
   const std::int32_t M = rows.M;
   const std::int32_t N = rows.N;
   const std::ptrdiff_t stride = 2 * static_cast<std::ptrdiff_t>(N);
@@ -143,11 +153,12 @@ static inline void ringRows(const DoubledRows& rows, double* laterRows, double* 
     if (ringStart != nullptr) {
       for (std::int32_t c = 0; c < N; ++c) ringStart[c] = below[c];
     }
-    return;
+    return true;
   }
   double least = below[0];
   for (std::int32_t c = 1; c < N; ++c) least = below[c] < least ? below[c] : least;
   laterRows[M - 2] = ringBoundScaled(least);
+  if (ringDeclinesAt(decline, laterRows, M - 1)) return false;
   for (std::int32_t i = M - 2; i >= (ringStart != nullptr ? 0 : 1); --i) {
     std::int32_t* bounds = cellBounds != nullptr && i >= 1
                                ? cellBounds + static_cast<std::ptrdiff_t>(i - 1) * N
@@ -161,8 +172,10 @@ static inline void ringRows(const DoubledRows& rows, double* laterRows, double* 
     }
     // No right step lowers the least: it is leave[start].
     laterRows[i - 1] = ringBoundScaled(leave[start]);
+    if (ringDeclinesAt(decline, laterRows, i)) return false;
     below = here;
   }
+  return true;
 }
 
 }  // namespace ringmatch

@@ -71,15 +71,15 @@ bool searchMayPrune(const DoubledRows& rows, double penalty, bool candidatesNeve
   return cells * (largest + penalty) <= 4e7;
 }
 
-void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
-                   std::int32_t* cellBounds, double* scratch) {
+bool ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
+                   std::int32_t* cellBounds, double* scratch, const RingDecline* decline) {
   const std::int32_t N = rows.N;
-  ringRows(rows, laterRows, ringStart, cellBounds, scratch,
-           [&](const double* cost, const double* below, double* leave, double* right,
-               std::int32_t* bounds) {
-             ringLeaveColumns(cost, below, penalty, 0, N, leave, right, bounds);
-             return ringSweepStart(leave, N);
-           });
+  return ringRows(rows, laterRows, ringStart, cellBounds, scratch, decline,
+                  [&](const double* cost, const double* below, double* leave, double* right,
+                      std::int32_t* bounds) {
+                    ringLeaveColumns(cost, below, penalty, 0, N, leave, right, bounds);
+                    return ringSweepStart(leave, N);
+                  });
 }
 
 namespace {
@@ -134,6 +134,16 @@ bool costsHaveStructure(const DoubledRows& rows) {
     deviation += off;
   }
   return !(neighbours > kIndependentCosts * deviation);
+}
+
+void ringDeclinePrefix(const double* rowLeast, std::int32_t M, std::int32_t N, double* prefix) {
+  // 1 - (M + N) 2^-50 is exact, as in the library's pathSumBound.
+  const double shrink = 1.0 - (static_cast<double>(M) + static_cast<double>(N)) * 0x1p-50;
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < M; ++i) {
+    prefix[i] = sum >= 0x1p-1000 && sum <= std::numeric_limits<double>::max() ? sum * shrink : 0.0;
+    sum = sum + rowLeast[i];
+  }
 }
 
 void bandLimits(std::int32_t M, std::int32_t N, std::int32_t* low, std::int32_t* high) {
@@ -236,13 +246,27 @@ SearchBounds searchBounds(const SearchKernels& kernels, const DoubledRows& rows,
   if (!(kernels.readsCellBounds && neighbours && M >= 3 && cellBounds != nullptr &&
         cellBoundInts >= static_cast<std::size_t>(M - 2) * static_cast<std::size_t>(N)))
     cellBounds = nullptr;
-  kernels.ringLaterRows(rows, penalty, bounds.laterRows.data(), guess, cellBounds,
-                        ringScratch.data());
+  // With each row's least cost, the ring's pass may stop at the first row
+  // from which every window lies above the caller's bound, when the cap
+  // does too.
+  const double cap = static_cast<double>(kBoundPerColumn) * static_cast<double>(N);
+  std::vector<double> prefix;
+  RingDecline decline{nullptr, 0.0};
+  const bool mayDecline = outsideBound && allowed.rowLeast != nullptr && allowed.outsideBound < cap;
+  if (mayDecline) {
+    prefix.resize(static_cast<std::size_t>(M));
+    ringDeclinePrefix(allowed.rowLeast, M, N, prefix.data());
+    decline = RingDecline{prefix.data(), pruningThreshold(allowed.outsideBound)};
+  }
+  if (!kernels.ringLaterRows(rows, penalty, bounds.laterRows.data(), guess, cellBounds,
+                             ringScratch.data(), mayDecline ? &decline : nullptr)) {
+    bounds.declined = true;
+    return bounds;
+  }
   // Every needed window above the caller's bound from its first cell on:
   // the search can only decline (with the cap kBoundPerColumn N above the
   // bound too), and nothing is evaluated.
-  if (outsideBound &&
-      allowed.outsideBound < static_cast<double>(kBoundPerColumn) * static_cast<double>(N)) {
+  if (outsideBound && allowed.outsideBound < cap) {
     bool everyAbove = true;
     for (std::int32_t x = 0; x < N && everyAbove; ++x)
       everyAbove = !needed[x] || firstCellBound(guess[x]) > allowed.outsideBound;

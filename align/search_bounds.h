@@ -26,6 +26,10 @@ struct WindowPruning {
   // A window whose total is certainly above this may stop too (+Inf or NaN:
   // none); a window whose total equals it never stops.
   double outsideBound;
+  // Each row's least cost, or null. With a finite outsideBound below the
+  // cap, the ring's pass may then stop at the first row from which every
+  // window lies above outsideBound (SearchBounds::declined).
+  const double* rowLeast = nullptr;
 };
 
 struct SearchBounds {
@@ -45,7 +49,16 @@ struct SearchBounds {
   // The least of the band's totals of the shifts guessed cheapest, each at
   // least its window's total; +Inf when the band was not run.
   double bandBest = std::numeric_limits<double>::infinity();
+  // The ring's pass stopped (WindowPruning::rowLeast): every window's total,
+  // and the cap, lie above the caller's bound; nothing else is set.
+  bool declined = false;
 };
+
+// prefix[i] for i = 0 .. M - 1 (M doubles): at most what any window adds in
+// rows 0 .. i - 1, from each row's least cost rowLeast (all >= 0): the sum of
+// the first i, left to right, shrunk by 1 - (M + N) 2^-50, or 0 when that
+// sum is below 2^-1000 or not finite (docs/design/search_outside_bound.md).
+void ringDeclinePrefix(const double* rowLeast, std::int32_t M, std::int32_t N, double* prefix);
 
 // What the ring's least cost from a window's first cell, as guess holds it,
 // proves of the window's total: a value at most the total that the fill

@@ -504,12 +504,13 @@ void bandTotalsAvx2(const DoubledRows& rows, double penalty, const std::int32_t*
 
 // ringLaterRows with the steps out of a row four columns per vector: the
 // same sums and the same choices, so the same values.
-void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
-                       double* ringStart, std::int32_t* cellBounds, double* scratch) {
+bool ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
+                       double* ringStart, std::int32_t* cellBounds, double* scratch,
+                       const RingDecline* decline) {
   const std::int32_t N = rows.N;
   const __m256d penaltyLanes = _mm256_set1_pd(penalty);
-  ringRows(
-      rows, laterRows, ringStart, cellBounds, scratch,
+  return ringRows(
+      rows, laterRows, ringStart, cellBounds, scratch, decline,
       [&](const double* cost, const double* below, double* leave, double* right,
           std::int32_t* bounds) {
         std::int32_t c = 0;

@@ -25,13 +25,13 @@ bool avx2ScratchFits(const DoubledRows& rows, std::size_t scratchDoubles) {
   return scratchDoubles >= avx2TotalsScratchDoubles(rows.N);
 }
 // The AVX2 pass needs four columns.
-void ringLaterRowsAvx2Wide(const DoubledRows& rows, double penalty, double* laterRows,
-                           double* ringStart, std::int32_t* cellBounds, double* scratch) {
+bool ringLaterRowsAvx2Wide(const DoubledRows& rows, double penalty, double* laterRows,
+                           double* ringStart, std::int32_t* cellBounds, double* scratch,
+                           const RingDecline* decline) {
   if (rows.N >= 4) {
-    ringLaterRowsAvx2(rows, penalty, laterRows, ringStart, cellBounds, scratch);
-  } else {
-    ringLaterRows(rows, penalty, laterRows, ringStart, cellBounds, scratch);
+    return ringLaterRowsAvx2(rows, penalty, laterRows, ringStart, cellBounds, scratch, decline);
   }
+  return ringLaterRows(rows, penalty, laterRows, ringStart, cellBounds, scratch, decline);
 }
 constexpr SearchKernels kAvx2Kernels{kAvx2LanesPerGroup,    avx2ScratchFits, windowTotalsAvx2,
                                      ringLaterRowsAvx2Wide, bandTotalsAvx2,  true};

@@ -131,11 +131,22 @@ void bandTotalsAvx2(const DoubledRows& rows, double penalty, const std::int32_t*
 // Unless cellBounds is null, it receives TotalsPruning::cellBounds: for row i
 // (1 .. M - 2) and column c, min(R(i + 1, c + 1), penalty + R(i + 1, c))
 // through cellBoundOf.
-void ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
-                   std::int32_t* cellBounds, double* scratch);
+// Unless decline is null, it stops after the first row i (from the last up)
+// where fl(decline->prefix[i] + laterRows[i - 1]) > decline->threshold, and
+// returns false: every window's total then lies above the bound that the
+// threshold came from, the rest of the outputs unfinished. Else returns true.
+struct RingDecline {
+  // prefix[i], 1 <= i < M: at most what any window adds in rows 0 .. i - 1
+  // (ringDeclinePrefix).
+  const double* prefix;
+  double threshold;  // pruningThreshold of the caller's bound
+};
+bool ringLaterRows(const DoubledRows& rows, double penalty, double* laterRows, double* ringStart,
+                   std::int32_t* cellBounds, double* scratch, const RingDecline* decline);
 // The AVX2 form, for N >= 4.
-void ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
-                       double* ringStart, std::int32_t* cellBounds, double* scratch);
+bool ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRows,
+                       double* ringStart, std::int32_t* cellBounds, double* scratch,
+                       const RingDecline* decline);
 
 // The kernels of one instruction set. The bounds stage runs the set's
 // ringLaterRows and bandTotals; the evaluate stage runs the first totals
@@ -146,8 +157,9 @@ struct SearchKernels {
   // Whether totals runs on rows with scratchDoubles of the caller's scratch.
   bool (*fits)(const DoubledRows& rows, std::size_t scratchDoubles);
   bool (*totals)(const TotalsKernelArgs& args);
-  void (*ringLaterRows)(const DoubledRows& rows, double penalty, double* laterRows,
-                        double* ringStart, std::int32_t* cellBounds, double* scratch);
+  bool (*ringLaterRows)(const DoubledRows& rows, double penalty, double* laterRows,
+                        double* ringStart, std::int32_t* cellBounds, double* scratch,
+                        const RingDecline* decline);
   void (*bandTotals)(const DoubledRows& rows, double penalty, const std::int32_t* shifts,
                      const std::int32_t* low, const std::int32_t* high, double* rollingRows,
                      double* out);

@@ -161,8 +161,9 @@ bool coarseAlignmentExceeds(RowWorkspace& work, const CoarseLevel& level, std::i
   if (!shape.direct) {
     quantizedLoweredRows(entries, stride, M, N, groups, level.inverse, work.coarseFactor,
                          work.coarseSlack, cost);
+    // coarseCostBound left the lowered rows' least entries in rowLowest.
     return searchTotalExceeds(workspace, DoubledRows{cost, M, N}, penalty, shape.seedCount,
-                              shape.searchSpan, limit);
+                              shape.searchSpan, limit, work.rowLowest.data());
   }
   for (std::int32_t k = 0; k < N; ++k) {
     quantizedLowered(entries + static_cast<std::ptrdiff_t>(k) * stride, M, groups, level.inverse,

@@ -260,7 +260,7 @@ std::string describe(const Case& c, std::uint64_t seed) {
 
 struct Counts {
   std::uint64_t cases = 0, runs = 0, totalsChecks = 0, stoppedWindows = 0, printedCases = 0,
-                noneAccepted = 0, bounded = 0, declined = 0, mismatches = 0;
+                noneAccepted = 0, bounded = 0, declined = 0, decisions = 0, mismatches = 0;
 };
 
 void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, Counts& counts) {
@@ -291,6 +291,30 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
                       describe(c, seed).c_str(), isaName(path), settings.outsideBound,
                       settings.mayPrune ? "" : ", no pruning", fast.total, plainOut.total,
                       fast.printed.size(), plainOut.printed.size());
+        }
+      }
+      // The decision on doubled rows, with the rows' least costs, where the
+      // costs allow it.
+      if (std::isfinite(settings.outsideBound) && c.M > 0 && c.N > 0 &&
+          std::all_of(c.cost.begin(), c.cost.end(),
+                      [](double v) { return v >= 0.0 && v <= DBL_MAX; })) {
+        std::vector<double> rows(2 * c.cost.size() + kDoubledRowsPadding, 0.0), rowLeast(c.M, kInf);
+        for (int i = 0; i < c.M; ++i) {
+          for (int col = 0; col < 2 * c.N; ++col) {
+            const double v = c.cost[i + static_cast<std::size_t>(col % c.N) * c.M];
+            rows[static_cast<std::size_t>(i) * 2 * c.N + col] = v;
+            rowLeast[i] = std::min(rowLeast[i], v);
+          }
+        }
+        std::vector<double> acc(c.cost.size(), kNaN);
+        std::vector<std::int32_t> links(c.cost.size(), 99);
+        const bool exceeds = searchTotalExceeds(
+            AlignWorkspace{acc.data(), links.data()}, DoubledRows{rows.data(), c.M, c.N}, c.penalty,
+            c.seeds, c.span, settings.outsideBound, rowLeast.data());
+        ++counts.decisions;
+        if (exceeds != (plainOut.total > settings.outsideBound) && ++counts.mismatches <= 10) {
+          std::printf("DECISION %s on %s (bound %a): %d vs total %a\n", describe(c, seed).c_str(),
+                      isaName(path), settings.outsideBound, exceeds, plainOut.total);
         }
       }
       const double work = static_cast<double>(c.M) * c.N * c.N;
@@ -337,17 +361,19 @@ int main(int argc, char** argv) {
         sum.noneAccepted += counts.noneAccepted;
         sum.bounded += counts.bounded;
         sum.declined += counts.declined;
+        sum.decisions += counts.decisions;
         sum.mismatches += counts.mismatches;
       },
       all);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%" PRIu64 " searches (%" PRIu64 " path runs; %" PRIu64 " printing, %" PRIu64
-              " accepting none; %" PRIu64 " with an outside bound, %" PRIu64
-              " of them declined) and %" PRIu64 " window-total checks (%" PRIu64
-              " windows stopped early) against the plain search in %.1f s on %d workers: %" PRIu64
-              " mismatches\n",
-              all.cases, all.runs, all.printedCases, all.noneAccepted, all.bounded, all.declined,
-              all.totalsChecks, all.stoppedWindows, seconds, workers, all.mismatches);
+  std::printf(
+      "%" PRIu64 " searches (%" PRIu64 " path runs; %" PRIu64 " printing, %" PRIu64
+      " accepting none; %" PRIu64 " with an outside bound, %" PRIu64 " of them declined; %" PRIu64
+      " decisions on doubled rows) and %" PRIu64 " window-total checks (%" PRIu64
+      " windows stopped early) against the plain search in %.1f s on %d workers: %" PRIu64
+      " mismatches\n",
+      all.cases, all.runs, all.printedCases, all.noneAccepted, all.bounded, all.declined,
+      all.decisions, all.totalsChecks, all.stoppedWindows, seconds, workers, all.mismatches);
   return all.mismatches == 0 && ran ? 0 : 1;
 }

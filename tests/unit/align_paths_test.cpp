@@ -704,8 +704,8 @@ TEST(PruningBounds, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
     std::vector<double> laterRows(M, kNaN);
     std::vector<double> start(N, kNaN);
     Ints cells(static_cast<std::size_t>(M) * N, -1);
-    ringLaterRows(DoubledRows{rows.data(), M, N}, c.penalty, laterRows.data(), start.data(),
-                  cells.data(), scratch.data());
+    EXPECT_TRUE(ringLaterRows(DoubledRows{rows.data(), M, N}, c.penalty, laterRows.data(),
+                              start.data(), cells.data(), scratch.data(), nullptr));
     EXPECT_EQ(laterRows[M - 1], 0.0);
     // The least cost-to-go from row i + 1 over every window's paths.
     std::vector<double> still(M, kInf);
@@ -745,15 +745,44 @@ TEST(PruningBounds, RingLaterRowsNeverExceedWhatAWindowStillAdds) {
       EXPECT_LE(laterRows[i], still[i]) << "row " << i;
       EXPECT_GE(laterRows[i], 0.0) << "row " << i;
     }
+    // Stopping from the rows' least costs: never with a threshold above every
+    // window's total (the outputs then as without it).
+    std::vector<double> rowLeast(M, kInf), prefix(M);
+    for (int i = 0; i < M; ++i)
+      for (int j = 0; j < N; ++j) rowLeast[i] = std::min(rowLeast[i], cost[i + std::size_t(j) * M]);
+    ringDeclinePrefix(rowLeast.data(), M, N, prefix.data());
+    const double highest = *std::max_element(start.begin(), start.end());
+    std::vector<double> declined(M, kNaN), declinedStart(N, kNaN);
+    Ints declinedCells(static_cast<std::size_t>(M) * N, -1);
+    const RingDecline above{prefix.data(), pruningThreshold(1e6 * (highest + 1.0))};
+    EXPECT_TRUE(ringLaterRows(DoubledRows{rows.data(), M, N}, c.penalty, declined.data(),
+                              declinedStart.data(), declinedCells.data(), scratch.data(), &above));
+    EXPECT_EQ(declinedCells, cells);
+    for (int x = 0; x < N; ++x) EXPECT_EQ(bits(declinedStart[x]), bits(start[x])) << x;
+    // With a threshold of 0, at the last row already where its least cost
+    // is not 0: the rows above are left as they were.
+    const RingDecline zero{prefix.data(), pruningThreshold(0.0)};
+    const bool stopsAtOnce = M >= 3 && rowLeast[M - 1] > 0.0;
+    std::fill(declined.begin(), declined.end(), kNaN);
+    const bool finished = ringLaterRows(DoubledRows{rows.data(), M, N}, c.penalty, declined.data(),
+                                        declinedStart.data(), nullptr, scratch.data(), &zero);
+    if (stopsAtOnce) {
+      EXPECT_FALSE(finished);
+      EXPECT_TRUE(std::isnan(declined[M - 3]));
+    }
 #if defined(RINGMATCH_HAVE_AVX2)
     if (isaSupported(Isa::kAvx2) && N >= 4) {
       std::vector<double> vector(M, kNaN), vectorStart(N, kNaN);
       Ints vectorCells(static_cast<std::size_t>(M) * N, -1);
-      ringLaterRowsAvx2(DoubledRows{rows.data(), M, N}, c.penalty, vector.data(),
-                        vectorStart.data(), vectorCells.data(), scratch.data());
+      EXPECT_TRUE(ringLaterRowsAvx2(DoubledRows{rows.data(), M, N}, c.penalty, vector.data(),
+                                    vectorStart.data(), vectorCells.data(), scratch.data(),
+                                    &above));
       EXPECT_EQ(vectorCells, cells);
       for (int i = 0; i < M; ++i) EXPECT_EQ(bits(vector[i]), bits(laterRows[i])) << "row " << i;
       for (int x = 0; x < N; ++x) EXPECT_EQ(bits(vectorStart[x]), bits(start[x])) << "shift " << x;
+      EXPECT_EQ(ringLaterRowsAvx2(DoubledRows{rows.data(), M, N}, c.penalty, vector.data(),
+                                  vectorStart.data(), nullptr, scratch.data(), &zero),
+                finished);
     }
 #endif
   }
@@ -847,11 +876,17 @@ TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
     CostKind kind;
     int M, N;
   };
-  const BoundCase cases[] = {
-      {"shaped", CostKind::kShaped, 37, 53},     {"shaped wide", CostKind::kShaped, 12, 70},
-      {"uniform", CostKind::kUniform, 40, 40},   {"ties", CostKind::kTies, 24, 33},
-      {"negative", CostKind::kNegative, 20, 30}, {"special", CostKind::kSpecial, 20, 30},
-      {"small", CostKind::kUniform, 3, 5},       {"one column", CostKind::kUniform, 6, 1}};
+  const BoundCase cases[] = {{"shaped", CostKind::kShaped, 37, 53},
+                             {"shaped wide", CostKind::kShaped, 12, 70},
+                             {"uniform", CostKind::kUniform, 40, 40},
+                             {"ties", CostKind::kTies, 24, 33},
+                             {"negative", CostKind::kNegative, 20, 30},
+                             {"special", CostKind::kSpecial, 20, 30},
+                             {"small", CostKind::kUniform, 3, 5},
+                             {"one column", CostKind::kUniform, 6, 1},
+                             // Every row's least cost on the best path: bounds from rows are tight.
+                             {"equal columns", CostKind::kEqualColumns, 16, 16},
+                             {"all ones", CostKind::kAllOnes, 12, 12}};
   const double kMax = std::numeric_limits<double>::max();
   for (const BoundCase& c : cases) {
     const Costs costs = makeCosts(c.kind, c.M, c.N, rng);
@@ -862,6 +897,10 @@ TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
       return v >= 0.0 && v <= std::numeric_limits<double>::max();
     });
     const std::vector<double> rows = doubledRows(cost, c.M, c.N);
+    std::vector<double> rowLeast(c.M, kInf);
+    for (int i = 0; i < c.M; ++i)
+      for (int j = 0; j < c.N; ++j)
+        rowLeast[i] = std::min(rowLeast[i], cost[i + static_cast<std::size_t>(j) * c.M]);
     for (const std::pair<int, int>& parameters :
          std::vector<std::pair<int, int>>{{c.N, 1}, {3, 3}, {1, 0}, {0, 2}, {c.N / 3, 2}}) {
       const int seeds = parameters.first, span = parameters.second;
@@ -886,11 +925,16 @@ TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
                                kNaN};
       for (double bound : bounds) {
         if (rowsAllowed && std::isfinite(bound)) {
-          Workspace rowsWorkspace(cost.size());
-          EXPECT_EQ(searchTotalExceeds(rowsWorkspace.view(), DoubledRows{rows.data(), c.M, c.N},
-                                       penalty, seeds, span, bound),
-                    best > bound)
-              << c.name << " seeds " << seeds << " span " << span << " bound " << bound;
+          // Without and with the rows' least costs (which let the ring stop).
+          for (const double* least :
+               {static_cast<const double*>(nullptr), const_cast<const double*>(rowLeast.data())}) {
+            Workspace rowsWorkspace(cost.size());
+            EXPECT_EQ(searchTotalExceeds(rowsWorkspace.view(), DoubledRows{rows.data(), c.M, c.N},
+                                         penalty, seeds, span, bound, least),
+                      best > bound)
+                << c.name << " seeds " << seeds << " span " << span << " bound " << bound
+                << (least != nullptr ? " rows' least costs" : "");
+          }
         }
         for (bool mayPrune : {true, false}) {
           for (bool decideOnly : {false, true}) {
