@@ -55,11 +55,8 @@ void quantizeBlocks(const double* values, std::int32_t rows, std::int32_t M,
 
 void quantizedLowered(const std::uint16_t* entries, std::int32_t count, std::int32_t groups,
                       double inverseScale, double factor, double slack, double* out) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t above = std::max(static_cast<std::int32_t>(entries[i]) - groups, 0);
-    const double value = static_cast<double>(above) * inverseScale * factor - slack;
-    out[i] = value > 0.0 ? value : 0.0;
-  }
+  for (std::int32_t i = 0; i < count; ++i)
+    out[i] = loweredEntry(entries[i], groups, inverseScale, factor, slack);
 }
 
 void quantizedLoweredRowsPortable(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
@@ -71,11 +68,8 @@ void quantizedLoweredRowsPortable(const std::uint16_t* entries, std::int32_t str
   for (std::int32_t i = 0; i < M; ++i) {
     double* row = rows + i * rowLength;
     const std::uint16_t* entry = entries + i;
-    for (std::int32_t k = 0; k < N; ++k, entry += stride) {
-      const std::int32_t above = std::max(static_cast<std::int32_t>(*entry) - groups, 0);
-      const double value = static_cast<double>(above) * inverseScale * factor - slack;
-      row[k] = value > 0.0 ? value : 0.0;
-    }
+    for (std::int32_t k = 0; k < N; ++k, entry += stride)
+      row[k] = loweredEntry(*entry, groups, inverseScale, factor, slack);
     std::copy(row, row + N, row + N);
   }
   std::fill(rows + M * rowLength, rows + M * rowLength + kDoubledRowsPadding, 0.0);

@@ -87,7 +87,7 @@ void quantizedL1Avx2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
 }
 
 // Four rows by four columns at a time: each column's four entries lowered in
-// the lanes of a vector, with quantizedLowered's operations in its order,
+// the lanes of a vector, with loweredEntry's operations in its order,
 // then the four vectors transposed into the rows' four values. The rows and
 // columns left over, one value at a time.
 void quantizedLoweredRowsAvx2(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
@@ -99,10 +99,8 @@ void quantizedLoweredRowsAvx2(const std::uint16_t* entries, std::int32_t stride,
   const __m256d inverse = _mm256_set1_pd(inverseScale), factors = _mm256_set1_pd(factor),
                 slacks = _mm256_set1_pd(slack), zero = _mm256_setzero_pd();
   const auto one = [&](std::int32_t i, std::int32_t k) {
-    const std::int32_t entry = entries[static_cast<std::ptrdiff_t>(k) * stride + i];
-    const std::int32_t above = entry - groups > 0 ? entry - groups : 0;
-    const double value = static_cast<double>(above) * inverseScale * factor - slack;
-    const double lowered = value > 0.0 ? value : 0.0;
+    const double lowered = loweredEntry(entries[static_cast<std::ptrdiff_t>(k) * stride + i],
+                                        groups, inverseScale, factor, slack);
     rows[i * rowLength + k] = lowered;
     rows[i * rowLength + N + k] = lowered;
   };
@@ -119,7 +117,7 @@ void quantizedLoweredRowsAvx2(const std::uint16_t* entries, std::int32_t stride,
             _mm_max_epi32(_mm_sub_epi32(_mm_cvtepu16_epi32(four), groupLanes), zeroInts);
         const __m256d value = _mm256_sub_pd(
             _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(above), inverse), factors), slacks);
-        // max(value, 0) is value > 0 ? value : 0, as the scalar form.
+        // max(value, 0) is value > 0 ? value : 0, as loweredEntry.
         lowered[c] = _mm256_max_pd(value, zero);
       }
       // Transpose: lane r of column c to lane c of row r.
