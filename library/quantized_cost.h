@@ -100,9 +100,9 @@ void quantizedL1(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::ui
 // One entry lowered: max(0, fl(fl(x * factor) - slack)), x = max(entry -
 // groups, 0) / scale (exact), at most the exact L1 distance of the two
 // columns' values when factor and slack cover the rounding of those values
-// (docs/design/nearest_bounds.md).
-inline double loweredEntry(std::uint16_t entry, std::int32_t groups, double inverseScale,
-                           double factor, double slack) {
+// (docs/design/nearest_bounds.md). Static, as quantizedLastBlockStart.
+static inline double loweredEntry(std::uint16_t entry, std::int32_t groups, double inverseScale,
+                                  double factor, double slack) {
   const std::int32_t above = static_cast<std::int32_t>(entry) - groups;
   const double value = static_cast<double>(above > 0 ? above : 0) * inverseScale * factor - slack;
   return value > 0.0 ? value : 0.0;
