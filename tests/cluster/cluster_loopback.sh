@@ -36,6 +36,19 @@ fi
 # Inside the namespaces: process 1 here; the kernel ends every process of the
 # namespace when this script ends, the trap stops the server first.
 ip link set lo up
+# A checkout under /tmp would vanish under the private /tmp: the outer /tmp
+# stays reachable at /var/tmp, in this mount namespace only.
+case "$modules/:$here/" in
+  /tmp/* | */:/tmp/*)
+    if [ ! -d /var/tmp ]; then
+      echo "cluster_loopback skipped: the checkout is under /tmp, and there is no /var/tmp"
+      exit 77
+    fi
+    mount --bind /tmp /var/tmp
+    case "$modules" in /tmp/*) modules="/var/tmp/${modules#/tmp/}" ;; esac
+    case "$here" in /tmp/*) here="/var/tmp/${here#/tmp/}" ;; esac
+    ;;
+esac
 mount -t tmpfs -o mode=1777 tmpfs /tmp
 pidfile="/tmp/.octave-$(hostname).pid"
 stop_server() {
