@@ -9,6 +9,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,7 @@ const bool kInner = kModule == "innerdistance";
 const bool kLibrary = kModule == "ringlibrary";
 const bool kRerank = kModule == "ringrerank";
 const bool kDescribe = kModule == "ringdescribe";
+const bool kChecksum = kModule == "ringchecksum";
 // The inputs a call needs and the outputs it may give.
 const int kMinInputs = kContour || kInner || kRerank ? 1 : kLibrary ? 5 : kDescribe ? 3 : 2;
 const int kMaxOutputs = kRingalign || kMaskContour || kInner || kRerank || kDescribe ? 2
@@ -394,6 +396,13 @@ double workIfAccepted(int nrhs, const std::vector<Input>& inputs) {
     return 3.0 * n * n * n;
   }
   if (kLibrary) return libraryWorkIfAccepted(nrhs, inputs);
+  if (kChecksum) {
+    // One pass over both arrays' elements.
+    if (nrhs != 2 || !isPlainDouble(inputs[0].array.get()) || !isPlainDouble(inputs[1].array.get()))
+      return 0.0;
+    return static_cast<double>(mxGetNumberOfElements(inputs[0].array.get())) +
+           static_cast<double>(mxGetNumberOfElements(inputs[1].array.get()));
+  }
   if (kRerank) {
     // Each row's nearest from the table (K log K), then each shape's
     // context against its candidates: at most K * w^3 per round, 100 rounds.
@@ -445,6 +454,14 @@ bool isKnownMnemonic(const std::string& mnemonic) {
       "invalidGraph",    "invalidQueries", "tooLarge",      "outOfMemory"};
   if (kRerank) {
     for (const char* known : kRerankMnemonics)
+      if (mnemonic == known) return true;
+    return false;
+  }
+  static const char* const kChecksumMnemonics[] = {"notEnoughInputs", "tooManyInputs",
+                                                   "tooManyOutputs",  "invalidInput",
+                                                   "tooLarge",        "outOfMemory"};
+  if (kChecksum) {
+    for (const char* known : kChecksumMnemonics)
       if (mnemonic == known) return true;
     return false;
   }
@@ -567,6 +584,43 @@ void checkPairwiseOutputs(mxArray* const slots[], const std::vector<Input>& inpu
                  "D(%zu, %zu) is %a, the definition gives %a", i + 1, j + 1, got, sum);
     }
   }
+}
+
+// ringchecksum: the four sums of the plain definition, from the words of
+// the bits taken one by one (low word first), with the modulus applied to
+// each sum at the end.
+void checkChecksumOutputs(mxArray* const slots[], const std::vector<Input>& inputs,
+                          const std::string& printed) {
+  FUZZ_CHECK(isRealDoubleOfShape(slots[0], 1, 4), "digest is not a 1x4 real double");
+  FUZZ_CHECK(printed.empty(), "printed %zu bytes", printed.size());
+  if (!inputs[0].before.taken || !inputs[1].before.taken) return;  // large zero-filled inputs
+  const mxArray* A = inputs[0].array.get();
+  const mxArray* B = inputs[1].array.get();
+  const std::uint64_t p = 65521;
+  const auto word = [](const double* values, std::size_t k) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &values[k / 2], sizeof bits);
+    return k % 2 == 0 ? bits & 0xFFFFFFFFu : bits >> 32;
+  };
+  const std::size_t rows = 2 * mxGetM(A), cols = mxGetN(A);
+  std::uint64_t expected[4] = {0, 0, 0, 0};
+  for (std::size_t j = 0; j < cols; ++j) {
+    std::uint64_t c = 0;
+    for (std::size_t i = 0; i < rows; ++i) c += word(mxGetPr(A), i + j * rows);
+    expected[0] += c % p;
+    expected[1] += c % p * (1 + j) % p;
+  }
+  for (std::size_t i = 0; i < rows; ++i) {
+    std::uint64_t r = 0;
+    for (std::size_t j = 0; j < cols; ++j) r += word(mxGetPr(A), i + j * rows);
+    expected[2] += r % p * (i + 1) % p;
+  }
+  const std::size_t words = 2 * mxGetNumberOfElements(B);
+  for (std::size_t k = 0; k < words; ++k) expected[3] += word(mxGetPr(B), k) % p * (k + 1) % p;
+  const double* digest = mxGetPr(slots[0]);
+  for (int k = 0; k < 4; ++k)
+    FUZZ_CHECK(digest[k] == static_cast<double>(expected[k]),
+               "digest(%d) is %.17g, the definition gives %" PRIu64, k + 1, digest[k], expected[k]);
 }
 
 // innerdistance: D is n-by-n, finite (but near the top of the range),
@@ -983,6 +1037,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       checkRerankOutputs(nlhs, slots, inputs, result.printed);
     } else if (kDescribe) {
       checkDescribeOutputs(nlhs, slots, inputs, result.printed);
+    } else if (kChecksum) {
+      checkChecksumOutputs(slots, inputs, result.printed);
     } else if (kContour) {
       checkContourOutputs(nlhs, slots, inputs, result.printed);
     } else if (kRingalign) {

@@ -47,13 +47,14 @@ function L = ringprepare(library, varargin)
 %     H                   the descriptors, (RadialBins*AngleBins)-by-
 %                         (candidates*sum(counts)): each shape's
 %                         candidates in turn (RINGLIBRARY's HL).
-%     checksum            four whole numbers: an exact integer checksum
-%                         of the bits of H, version, counts and the
-%                         settings (each double's two 32-bit words; sums
-%                         of H's columns, of those weighted by place, of
-%                         its rows weighted by place, and of the other
-%                         words weighted by place, modulo 65521), the same
-%                         in MATLAB and Octave (docs/design/
+%     checksum            four whole numbers: RINGCHECKSUM(H, [version,
+%                         counts, descriptorSettings, librarySettings]),
+%                         an exact integer checksum of their bits (each
+%                         double's two 32-bit words; sums of H's columns,
+%                         of those weighted by place, of its rows weighted
+%                         by place, and of the other words weighted by
+%                         place, modulo 65521), the same on every
+%                         platform and host (docs/design/
 %                         prepared_library.md).
 %   A call with L checks the version, the fields, the checksum and the
 %   options before anything runs: an L altered since (a field changed,
@@ -62,8 +63,9 @@ function L = ringprepare(library, varargin)
 %   one: it guards against mistakes, not against a crafted L.
 %   Memory: H takes 8*RadialBins*AngleBins bytes per point and candidate
 %   (960 bytes per point with the defaults: 96 kB for a contour of 100
-%   points); checking the checksum reads it once, about half of a query's
-%   time against 1,400 shapes (docs/performance.md).
+%   points). Each call with L reads H once more, in place, for the
+%   checksum (RINGCHECKSUM): a small part of a query's time
+%   (docs/performance.md, "One query against a prepared library").
 %
 %   Errors (identifier: raised when):
 %     ringprepare:invalidShapes      library or moreShapes is not a cell
@@ -93,7 +95,7 @@ function L = ringprepare(library, varargin)
 %     [idx, totals] = ringnearest({1.5*star}, L, 2, 'Workers', 1)
 %     % idx = [2 3], as with the four contours themselves
 %
-%   See also RINGNEAREST, RINGMATCHALL, RINGLIBRARY, RINGDESCRIBE.
+%   See also RINGNEAREST, RINGMATCHALL, RINGLIBRARY, RINGDESCRIBE, RINGCHECKSUM.
 
 if nargin < 1
   error('ringprepare:invalidShapes', 'ringprepare: give a cell array of contours.');

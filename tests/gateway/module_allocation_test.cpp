@@ -114,6 +114,15 @@ std::vector<Row> table() {
       {"ringlibrary",
        nullptr,
        {{4, [library] { return library(false); }}, {5, [library] { return library(true); }}}},
+      {"ringchecksum",
+       nullptr,
+       {{1,
+         [] {
+           return list([] { return doubleMatrix(4, 3, someValues(12, 3)); },
+                       [] {
+                         return doubleMatrix(1, 2, {1, std::nan("")});
+                       });
+         }}}},
       {"ringrerank",
        nullptr,
        {{1, [] { return list([] { return pointTable(); }); }},
