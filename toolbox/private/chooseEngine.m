@@ -47,7 +47,8 @@ if onOctave
   available = haveParcellfun();
   engineName = 'parcellfun';
   defaultWorkers = 1;
-  if available
+  % The cores are counted (from files of /proc) only where they are asked for.
+  if available && isempty(run.Workers)
     defaultWorkers = usableCores();
   end
 else
