@@ -92,12 +92,8 @@ function H = contourhist(P, varargin)
 %
 %   See also RINGDESCRIBE, RINGMATCH, RINGMATCHALL, ABSDIFF, RINGALIGN.
 
-if isempty(varargin)
-  opts = descriptorDefaults();  % in the checked form as they stand
-else
-  opts = parseOptions('contourhist', descriptorDefaults(), varargin);
-  opts = checkDescriptorOptions('contourhist', opts);
-end
+[opts, given] = parseOptions('contourhist', optionDefaults('descriptor'), varargin);
+opts = checkOptions('contourhist', opts, given);
 P = checkContour('contourhist', P, 'P');
 H = ringdescribe(P, size(P, 2), descriptorSettings(opts));
 end

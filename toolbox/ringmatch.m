@@ -100,8 +100,8 @@ function [match, total, info] = ringmatch(P, Q, varargin)
 %   See also RINGMATCHALL, CONTOURHIST, RESAMPLECONTOUR, RINGALIGN, ABSDIFF,
 %   TENTDIFF.
 
-opts = parseOptions('ringmatch', matchDefaults(), varargin);
-opts = checkMatchOptions('ringmatch', opts);
+[opts, given] = parseOptions('ringmatch', optionDefaults('match'), varargin);
+opts = checkOptions('ringmatch', opts, given);
 P = checkContour('ringmatch', P, 'P');
 Q = checkContour('ringmatch', Q, 'Q');
 [match, total, info] = alignDescriptors(ringdescribe(P, size(P, 2), descriptorSettings(opts, false)), ...

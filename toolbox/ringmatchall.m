@@ -167,64 +167,12 @@ if isRow
   return;
 end
 twoSided = ~isempty(varargin) && (iscell(varargin{1}) || isPrepared(varargin{1}));
-library = shapes;
 if twoSided
-  library = varargin{1};
-  varargin(1) = [];
-end
-% A prepared library brings its own options: the defaults, which options
-% given must equal (checkPrepared).
-matching = preparedDefaults(library, shapes);
-opts = parseOptions('ringmatchall', engineDefaults(matching), varargin);
-[opts, run] = checkEngineOptions('ringmatchall', opts);
-opts = checkMatchOptions('ringmatchall', opts);
-if ~(iscell(shapes) || isPrepared(shapes))
-  error('ringmatchall:invalidShapes', ['ringmatchall: shapes must be a cell array of ' ...
-        'contours or a prepared library (ringprepare).']);
-end
-if twoSided && ~(iscell(library) || isPrepared(library))
-  error('ringmatchall:invalidShapes', ['ringmatchall: library must be a cell array of ' ...
-        'contours or a prepared library (ringprepare).']);
-end
-if isPrepared(library)
-  [HL, libraryCounts, forward] = checkPrepared('ringmatchall', library, opts);
-end
-if twoSided && isPrepared(shapes)
-  [~, queryCounts, HQ] = checkPrepared('ringmatchall', shapes, opts);
-end
-
-Q = shapeCount(shapes);
-K = shapeCount(library);
-form = struct('columns', K, 'classes', struct('total', 'double', 'start', 'double', ...
-              'reversed', 'logical', 'mirrored', 'logical'), 'unit', 'pairs', 'perRow', K, ...
-              'rowsPerCall', true);
-checkTableSize('ringmatchall', Q, K, form.classes);
-% Every shape is described once: the library with the candidates ringmatch
-% tries, the queries as they run.
-% A prepared library is described already.
-if ~twoSided && isPrepared(shapes)
-  HQ = forward;
-  queryCounts = libraryCounts;
-elseif ~twoSided
-  [HL, libraryCounts, HQ] = describeShapes('ringmatchall', shapes, 'shapes', opts, true);
-  queryCounts = libraryCounts;
+  [table, engine] = libraryTable('ringmatchall', {'queries', 'library'}, {shapes, varargin{1}}, ...
+                                 [], varargin(2:end));
 else
-  if iscell(shapes)
-    [HQ, queryCounts] = describeShapes('ringmatchall', shapes, 'queries', opts, false);
-  end
-  if iscell(library)
-    [HL, libraryCounts] = describeShapes('ringmatchall', library, 'library', opts, true);
-  end
+  [table, engine] = libraryTable('ringmatchall', {'shapes'}, {shapes}, [], varargin);
 end
-if twoSided
-  warnMixedCounts('ringmatchall', [reshape(queryCounts, 1, []), reshape(libraryCounts, 1, [])]);
-else
-  warnMixedCounts('ringmatchall', libraryCounts);
-end
-engine = chooseEngine('ringmatchall', run, Q);
-job = struct('HQ', HQ, 'queryEnds', cumsum(queryCounts), 'HL', HL, ...
-             'libraryCounts', libraryCounts, 'settings', librarySettings(opts));
-table = runRows(engine, job, 1:Q, form);
 T = table.total;
 info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', table.mirrored, ...
               'workers', engine.workers, 'engine', engine.name);

@@ -122,47 +122,8 @@ end
 if nargin < 3
   error('ringnearest:invalidK', 'ringnearest: give queries, library and k.');
 end
-% A prepared library brings its own options: the defaults, which options
-% given must equal (checkPrepared).
-matching = preparedDefaults(library, queries);
-opts = parseOptions('ringnearest', engineDefaults(matching), varargin);
-[opts, run] = checkEngineOptions('ringnearest', opts);
-opts = checkMatchOptions('ringnearest', opts);
-if ~(iscell(queries) || isPrepared(queries)) || ~(iscell(library) || isPrepared(library))
-  error('ringnearest:invalidShapes', ['ringnearest: queries and library must be cell arrays ' ...
-        'of contours or prepared libraries (ringprepare).']);
-end
-if ~isnumeric(k) || ~isreal(k) || ~isscalar(k) || ~(k >= 1) ...
-    || (isfinite(k) && k ~= round(k))
-  error('ringnearest:invalidK', 'ringnearest: k must be a whole number of at least 1, or Inf.');
-end
-
-if isPrepared(library)
-  [HL, libraryCounts] = checkPrepared('ringnearest', library, opts);
-else
-  libraryCounts = [];
-end
-if isPrepared(queries)
-  [~, queryCounts, HQ] = checkPrepared('ringnearest', queries, opts);
-end
-Q = shapeCount(queries);
-K = shapeCount(library);
-columns = min(double(k), K);
-form = struct('columns', columns, 'classes', struct('idx', 'double', 'total', 'double', ...
-              'start', 'double', 'reversed', 'logical', 'mirrored', 'logical'), ...
-              'unit', 'queries', 'perRow', 1, 'rowsPerCall', true);
-checkTableSize('ringnearest', Q, columns, form.classes);
-if iscell(queries)
-  [HQ, queryCounts] = describeShapes('ringnearest', queries, 'queries', opts, false);
-end
-if iscell(library)
-  [HL, libraryCounts] = describeShapes('ringnearest', library, 'library', opts, true);
-end
-warnMixedCounts('ringnearest', [queryCounts, libraryCounts]);
-engine = chooseEngine('ringnearest', run, Q);
-job = struct('HQ', HQ, 'queryEnds', cumsum(queryCounts), 'HL', HL, ...
-             'libraryCounts', libraryCounts, 'settings', librarySettings(opts), 'k', columns);
-table = runRows(engine, job, 1:Q, form);
+[table, engine] = libraryTable('ringnearest', {'queries', 'library'}, {queries, library}, k, ...
+                               varargin);
 idx = table.idx;
 totals = table.total;
 info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', table.mirrored, ...

@@ -120,8 +120,8 @@ if isPrepared(library)
   L = prepared(opts, [HL, added], [counts, addedCounts]);
   return;
 end
-opts = parseOptions('ringprepare', matchDefaults(), varargin);
-opts = checkMatchOptions('ringprepare', opts);
+[opts, given] = parseOptions('ringprepare', optionDefaults('match'), varargin);
+opts = checkOptions('ringprepare', opts, given);
 [HL, counts] = describeShapes('ringprepare', library, 'library', opts, true);
 L = prepared(opts, HL, counts);
 end

@@ -1,6 +1,6 @@
 function engine = chooseEngine(caller, run, rowCount)
 % Where the rows of caller's table run, from the checked options run
-% (checkEngineOptions) and the number of rows. engine has the fields
+% (libraryTable) and the number of rows. engine has the fields
 %   caller       the public function whose row entry the workers call;
 %   name         'serial', 'parcellfun' (Octave's parallel package on this
 %                machine), 'netcellfun' (its cluster: run.Cluster, unless
