@@ -226,3 +226,21 @@ end
 %!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'BothDirections', 2)
 %!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Mirror', [true true])
 %!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'AngleBins', -1)
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Cost', 'abs')
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Cost', '')
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Pen', 0.2)
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), struct ('Penalty', 0.2))
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'SeedCount', NaN)
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'SearchSpan', '')
+%!error id=ringmatch:invalidOption ringmatch (rand (2, 5), rand (2, 5), 'Penalty', true)
+%!test
+%! % Names in any case, the last of a name given twice, values of any
+%! % numeric class, Inf seeds: the same as the plain call.
+%! P = [cos(2 * pi * (0:19) / 20); sin(2 * pi * (0:19) / 20)];
+%! Q = (1 + 0.2 * cos (3 * 2 * pi * (0:19) / 20)) .* P;
+%! [m, t] = ringmatch (P, Q, 'Penalty', 0.3, 'SeedCount', Inf, 'Cost', 'tentdiff');
+%! [m2, t2] = ringmatch (P, Q, 'penalty', 1, 'PENALTY', 0.3, 'seedcount', Inf, 'cost', 'TentDiff');
+%! assert (isequal (m2, m) && isequal (t2, t));
+%! [m, t] = ringmatch (P, Q, 'RadialBins', 3, 'Mirror', true);
+%! [m2, t2] = ringmatch (P, Q, 'RadialBins', int8 (3), 'Mirror', 1);
+%! assert (isequal (m2, m) && isequal (t2, t));
