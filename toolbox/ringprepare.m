@@ -20,6 +20,16 @@ function L = ringprepare(library, varargin)
 %   of preparing all the contours at once. It takes no options. moreShapes
 %   may be a prepared library of the same options (a library prepared in
 %   blocks, on several machines): its shapes are appended as they are.
+%   A library prepared with 'Neighbours', w also keeps its neighbour graph,
+%   [L.neighbourIdx, L.neighbourTotals] = RINGNEAREST(L, L, w), bit for
+%   bit, for RINGRERANK's query form: [idx2, score2] = RINGRERANK(idx,
+%   totals, L.neighbourIdx, L.neighbourTotals) with [idx, totals] =
+%   RINGNEAREST(queries, L, w) re-ranks new queries without the graph
+%   being made again. RINGPREPARE(L, moreShapes) extends it: each shape's
+%   row merged with its nearest among the added shapes, the added shapes'
+%   rows against all of L (the graph of preparing all at once; the graph
+%   of a prepared moreShapes is not used). Making it is a RINGNEAREST call
+%   of K queries, on the engine that RINGNEAREST chooses by default.
 %
 %   Inputs:
 %     library     cell array of K closed contours (2-by-n real matrices of
@@ -32,7 +42,9 @@ function L = ringprepare(library, varargin)
 %   'RadialBins', 'AngleBins', 'RadialRange', 'Distance', 'SoftBins').
 %   They are L's own: a call with L takes them from L, and refuses options
 %   of other values (ringnearest:preparedMismatch), since the descriptors
-%   or the matching would then not be those of that call.
+%   or the matching would then not be those of that call. Besides them:
+%     'Neighbours'  w, a whole number of at least 1 or Inf: keep the
+%                   neighbour graph of width min(w, K) (default: none).
 %
 %   Output: L, a struct with the fields
 %     format              'ringprepare'.
@@ -47,8 +59,14 @@ function L = ringprepare(library, varargin)
 %     H                   the descriptors, (RadialBins*AngleBins)-by-
 %                         (candidates*sum(counts)): each shape's
 %                         candidates in turn (RINGLIBRARY's HL).
+%     neighbours, neighbourIdx, neighbourTotals
+%                         only with 'Neighbours': w, and the K-by-min(w, K)
+%                         idx and totals of RINGNEAREST(L, L, w).
 %     checksum            four whole numbers: RINGCHECKSUM(H, [version,
 %                         counts, descriptorSettings, librarySettings]),
+%                         with the graph's neighbours, neighbourIdx(:)'
+%                         and neighbourTotals(:)' after them where L has
+%                         one,
 %                         an exact integer checksum of their bits (each
 %                         double's two 32-bit words; sums of H's columns,
 %                         of those weighted by place, of its rows weighted
@@ -63,9 +81,10 @@ function L = ringprepare(library, varargin)
 %   one: it guards against mistakes, not against a crafted L.
 %   Memory: H takes 8*RadialBins*AngleBins bytes per point and candidate
 %   (960 bytes per point with the defaults: 96 kB for a contour of 100
-%   points). Each call with L reads H once more, in place, for the
-%   checksum (RINGCHECKSUM): a small part of a query's time
-%   (docs/performance.md, "One query against a prepared library").
+%   points); a neighbour graph 16*min(w, K) bytes per shape. Each call
+%   with L reads H once more, in place, for the checksum (RINGCHECKSUM):
+%   a small part of a query's time (docs/performance.md, "One query
+%   against a prepared library").
 %
 %   Errors (identifier: raised when):
 %     ringprepare:invalidShapes      library or moreShapes is not a cell
@@ -117,23 +136,84 @@ if isPrepared(library)
   else
     [added, addedCounts] = describeShapes('ringprepare', more, 'moreShapes', opts, true);
   end
-  L = prepared(opts, [HL, added], [counts, addedCounts]);
+  L = prepared(opts, [HL, added], [counts, addedCounts], []);
+  if isfield(library, 'neighbours')
+    L = appendGraph(library, L, prepared(opts, added, addedCounts, []));
+  end
   return;
 end
-[opts, given] = parseOptions('ringprepare', optionDefaults('match'), varargin);
-opts = checkOptions('ringprepare', opts, given);
+defaults = optionDefaults('match');
+defaults.Neighbours = [];
+[opts, given] = parseOptions('ringprepare', defaults, varargin);
+neighbours = opts.Neighbours;
+opts = checkOptions('ringprepare', rmfield(opts, 'Neighbours'), given(~strcmp(given, 'Neighbours')));
+if any(strcmp(given, 'Neighbours'))
+  graph = checkOptions('ringprepare', struct('Neighbours', neighbours));
+  neighbours = graph.Neighbours;
+end
 [HL, counts] = describeShapes('ringprepare', library, 'library', opts, true);
-L = prepared(opts, HL, counts);
+L = prepared(opts, HL, counts, []);
+if ~isempty(neighbours)
+  % Each shape's nearest of the library, itself included (RINGNEAREST(L, L, w)).
+  [idx, totals] = nearest(L, L, neighbours);
+  L = prepared(opts, HL, counts, struct('width', neighbours, 'idx', idx, 'totals', totals));
+end
 end
 
-function L = prepared(opts, HL, counts)
+function L = prepared(opts, HL, counts, graph)
+% The prepared library's struct, its fields in preparedFormat's order: with
+% a neighbour graph (width, idx, totals) its fields before the checksum.
 version = preparedFormat();
 L = struct('format', 'ringprepare', 'version', version, 'options', opts, ...
            'descriptorSettings', descriptorSettings(opts, true), ...
            'librarySettings', librarySettings(opts), ...
            'candidates', 1 + opts.BothDirections + opts.Mirror + (opts.BothDirections && opts.Mirror), ...
-           'counts', reshape(counts, 1, []), 'H', HL, 'checksum', []);
+           'counts', reshape(counts, 1, []), 'H', HL);
+if ~isempty(graph)
+  L.neighbours = graph.width;
+  L.neighbourIdx = graph.idx;
+  L.neighbourTotals = graph.totals;
+end
+L.checksum = [];
 L.checksum = preparedChecksum(L);
+end
+
+function L = appendGraph(old, L, added)
+% The neighbour graph of L, old's shapes followed by those of added, from
+% old's graph: each old shape's row merged with its nearest among the added
+% shapes, and the added shapes' rows against all of L. A row of the whole
+% library's sorted totals is the sorted merge of its parts' (each pair's
+% total depends on that pair alone; ties in library order, NaN last), so
+% the graph is the one of preparing L at once (docs/design/
+% prepared_library.md).
+w = old.neighbours;
+before = numel(old.counts);
+K = numel(L.counts);
+width = min(w, K);
+[newIdx, newTotals] = nearest(old, added, w);
+idx = [old.neighbourIdx, newIdx + before];
+totals = [old.neighbourTotals, newTotals];
+mergedIdx = zeros(before, width);
+mergedTotals = zeros(before, width);
+for i = 1:before
+  % Increasing total, NaN last, equal totals in library order.
+  key = [isnan(totals(i, :))', totals(i, :)', idx(i, :)'];
+  key(isnan(key(:, 2)), 2) = 0;
+  [~, order] = sortrows(key);
+  mergedIdx(i, :) = idx(i, order(1:width));
+  mergedTotals(i, :) = totals(i, order(1:width));
+end
+[addedIdx, addedTotals] = nearest(added, L, w);
+L = prepared(L.options, L.H, L.counts, struct('width', w, 'idx', [mergedIdx; addedIdx], ...
+             'totals', [mergedTotals; addedTotals]));
+end
+
+function [idx, totals] = nearest(queries, library, w)
+% RINGNEAREST on prepared libraries, as the graph is defined; the point
+% counts were warned about, if at all, when they were described.
+state = warning('off', 'ringnearest:mixedPointCounts');
+cleaner = onCleanup(@() warning(state));
+[idx, totals] = ringnearest(queries, library, w);
 end
 
 %!shared shapes, queries
@@ -211,6 +291,41 @@ end
 %!endfunction
 
 %!test
+%! % The neighbour graph is RINGNEAREST(L, L, w), bit for bit (ties among
+%! % the twins in library order), also when shapes are added (to an empty
+%! % library, or a prepared library), and RINGRERANK takes it; save and load
+%! % keep it; the checksum guards it.
+%! warning ('off', 'ringnearest:mixedPointCounts', 'local');
+%! for o = {{}, {'Mirror', true, 'BothDirections', false}}
+%!   for w = [2 Inf]
+%!     L = ringprepare (shapes, o{1}{:}, 'Neighbours', w);
+%!     [idx, totals] = ringnearest (L, L, w, 'Workers', 1);
+%!     assert (isequal (L.neighbourIdx, idx) && isequal (L.neighbourTotals, totals));
+%!     assert (isequal (L.neighbours, w));
+%!     assert (isequaln (ringprepare (ringprepare (shapes(1:2), o{1}{:}, 'Neighbours', w), shapes(3:end)), L));
+%!     assert (isequaln (ringprepare (ringprepare ({}, o{1}{:}, 'Neighbours', w), ...
+%!                                    ringprepare (shapes, o{1}{:})), L));
+%!   end
+%! end
+%! [qi, qt] = ringnearest (queries, L, 3, 'Workers', 1);
+%! assert (isequal (nthargout (1:2, @ringrerank, qi, qt, L.neighbourIdx, L.neighbourTotals), ...
+%!                  nthargout (1:2, @ringrerank, qi, qt, idx, totals)));
+%! file = [tempname() '.mat'];
+%! save ('-v7', file, 'L');
+%! loaded = load (file);
+%! delete (file);
+%! assert (isequaln (loaded.L, L));
+%! assert (isequal (ringnearest (queries, loaded.L, 2, 'Workers', 1), ringnearest (queries, L, 2, 'Workers', 1)));
+%! altered = {@(X) setfield (X, 'neighbourIdx', X.neighbourIdx(:, [2 1 3:end])), ...
+%!            @(X) setfield (X, 'neighbourTotals', X.neighbourTotals + eps), ...
+%!            @(X) setfield (X, 'neighbours', 3), @(X) rmfield (X, 'neighbours'), ...
+%!            @(X) rmfield (X, {'neighbours', 'neighbourIdx', 'neighbourTotals'}), ...
+%!            @(X) setfield (X, 'neighbourIdx', single (X.neighbourIdx))};
+%! for a = 1:numel (altered)
+%!   expect_id ('ringnearest:preparedCorrupted', @() ringnearest (queries, altered{a}(L), 2, 'Workers', 1));
+%! end
+
+%!test
 %! % Other options than the library's, another version, or any alteration
 %! % is refused by each function that takes it, never ranked.
 %! warning ('off', 'ringnearest:mixedPointCounts', 'local');
@@ -254,6 +369,9 @@ end
 %!error id=ringprepare:invalidOption ringprepare ({rand(2, 5)}, 'Workers', 1)
 %!error id=ringprepare:invalidOption ringprepare ({rand(2, 5)}, 'Penalty')
 %!error id=ringprepare:invalidOption ringprepare ({rand(2, 5)}, 'RadialBins', 0)
+%!error id=ringprepare:invalidOption ringprepare ({rand(2, 5)}, 'Neighbours', 0)
+%!error id=ringprepare:invalidOption ringprepare ({rand(2, 5)}, 'Neighbours', 1.5)
+%!error id=ringprepare:invalidOption ringprepare ({rand(2, 5)}, 'Neighbours', true)
 %!error id=ringprepare:invalidOption ringprepare (ringprepare ({rand(2, 5)}), {rand(2, 5)}, 'Penalty', 0.1)
 %!error id=ringprepare:tooFewPoints ringprepare ({rand(2, 5), rand(2, 2)})
 %!error <moreShapes\{2\} must be a 2-by-n real> ringprepare (ringprepare ({rand(2, 5)}), {rand(2, 5), complex(rand(2, 5))})

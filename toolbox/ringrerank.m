@@ -49,7 +49,8 @@ function varargout = ringrerank(varargin)
 %   [idx2, score2] = RINGRERANK(queryIdx, queryTotals, graphIdx, graphTotals):
 %   new queries against a library, from each query's w nearest library
 %   shapes ([queryIdx, queryTotals] = ringnearest(queries, library, w))
-%   and the library's graph as above, computed once. The library's
+%   and the library's graph as above, computed once (RINGPREPARE keeps it
+%   with 'Neighbours', w: L.neighbourIdx, L.neighbourTotals). The library's
 %   context is the library's alone; a query joins the context of library
 %   shape j where its total to j is at most that of j's k-th nearest (in
 %   later rounds, where its key -S is at most that of j's k-th), as if it

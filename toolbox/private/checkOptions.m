@@ -16,7 +16,7 @@ for name = names
     case 'Penalty'
       value = double(checked(caller, name, value, {'numeric'}, {'real', 'scalar', 'nonnan'}, ...
                              'a real number'));
-    case {'SeedCount', 'SearchSpan'}
+    case {'SeedCount', 'SearchSpan', 'Neighbours'}
       % SearchSpan may be left empty (chosen per pair); Inf tries every shift.
       if ~(strcmp(name, 'SearchSpan') && isempty(value) && isnumeric(value))
         expected = 'a whole number of at least 1, or Inf';
