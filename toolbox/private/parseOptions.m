@@ -1,54 +1,32 @@
 function [opts, given] = parseOptions(caller, opts, args)
-% Name-value pairs from args over the defaults in opts (an inputParser of
-% opts' names: any case, whole names only, no struct of options). Any fault
-% (an odd count, a name that is not one of them or not a name) raises
+% Name-value pairs from args over the defaults in opts: whole names in any
+% case, the last of a name given twice, no struct of options. Any fault (an
+% odd count, a name that is not one of opts' or not a name) raises
 % caller:invalidOption. given lists the names given, whose values
 % checkOptions then checks (the defaults are in their checked form).
+% A loop rather than inputParser: Octave's inputParser costs about 0.6 ms
+% a call, a third of a whole ringmatch of 100 points.
 names = fieldnames(opts);
 given = {};
 if mod(numel(args), 2) ~= 0
   error([caller ':invalidOption'], '%s: options come in name-value pairs.', caller);
 end
-if isempty(args)
-  return;
-end
-parser = namesParser(names);
-try
-  parser.parse(args{:});
-catch err
-  % The host's text, without its own "function: " before it.
-  reason = regexprep(err.message, '^[^:\s]*:\s*', '');
-  error([caller ':invalidOption'], '%s: %s (the options are %s).', caller, reason, ...
-        strjoin(names', ', '));
-end
-for k = 1:numel(names)
-  if ~any(strcmp(parser.UsingDefaults, names{k}))
-    opts.(names{k}) = parser.Results.(names{k});
-    given{end + 1} = names{k};
+for k = 1:2:numel(args)
+  name = args{k};
+  if isa(name, 'string') && isscalar(name)
+    name = char(name);
   end
-end
-end
-
-function parser = namesParser(names)
-% One parser for each list of names, made once: making one takes longer
-% than a call's parse. Only which names were given is read from it, so the
-% defaults (a prepared library's own, or the function's) need not be its.
-persistent lists parsers
-key = strjoin(names', ',');
-at = find(strcmp(lists, key), 1);
-if isempty(at)
-  parser = inputParser();
-  parser.FunctionName = 'options';
-  parser.CaseSensitive = false;
-  parser.PartialMatching = false;
-  parser.StructExpand = false;
-  parser.KeepUnmatched = false;
-  for k = 1:numel(names)
-    parser.addParameter(names{k}, []);
+  if ~ischar(name) || size(name, 1) ~= 1
+    error([caller ':invalidOption'], '%s: option names are character vectors.', caller);
   end
-  lists{end + 1} = key;
-  parsers{end + 1} = parser;
-else
-  parser = parsers{at};
+  hit = find(strcmpi(name, names), 1);
+  if isempty(hit)
+    error([caller ':invalidOption'], '%s: unknown option ''%s''; the options are %s.', ...
+          caller, name, strjoin(names', ', '));
+  end
+  opts.(names{hit}) = args{k + 1};
+  if ~any(strcmp(given, names{hit}))
+    given{end + 1} = names{hit};
+  end
 end
 end
