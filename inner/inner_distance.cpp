@@ -79,6 +79,11 @@ double signedArea(const double* points, std::int32_t n) {
 struct Edges {
   std::vector<double> px, py, qx, qy;
   std::vector<std::vector<std::int32_t>> touching;
+  // Bit k of word w (edge 64w + k) of point m's row, [m*words + w]: where
+  // orientation(p, q, P_m) of that edge is positive, and where negative (as
+  // scanEdges computes aSide and bSide); neither where it is 0.
+  std::int32_t words = 0;
+  std::vector<std::uint64_t> leftOfEdge, rightOfEdge;
 };
 
 Edges edgesOf(const double* points, std::int32_t n) {
@@ -104,12 +109,69 @@ Edges edgesOf(const double* points, std::int32_t n) {
       }
     }
   }
+  edges.words = (n + 63) / 64;
+  const std::size_t rowWords = static_cast<std::size_t>(edges.words);
+  edges.leftOfEdge.assign(rowWords * n, 0);
+  edges.rightOfEdge.assign(rowWords * n, 0);
+  for (std::int32_t m = 0; m < n; ++m) {
+    const Point at = pointAt(points, m);
+    for (std::int32_t k = 0; k < n; ++k) {
+      const double vx = edges.qx[k] - edges.px[k], vy = edges.qy[k] - edges.py[k];
+      const double side = vx * (at.y - edges.py[k]) - vy * (at.x - edges.px[k]);
+      const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+      const std::size_t word = m * rowWords + k / 64;
+      if (side > 0) edges.leftOfEdge[word] |= bit;
+      if (side < 0) edges.rightOfEdge[word] |= bit;
+    }
+  }
   return edges;
 }
 
-// Edges are scanned this many at a time between the checks for a blocking
-// one.
-constexpr std::int32_t kEdgeBlock = 4;
+// The sides of the points first .. first + count - 1 (count at most 64; the
+// point after the last is point 0) of the line from `from` to `to`, as
+// scanEdges computes pSide and qSide: bit k where point first + k is
+// strictly left, and where strictly right.
+struct SideBits {
+  std::uint64_t left;
+  std::uint64_t right;
+};
+
+SideBits pointSides(const Edges& edges, std::int32_t n, std::int32_t first, std::int32_t count,
+                    Point from, Point to) {
+  const double* px = edges.px.data();
+  const double* py = edges.py.data();
+  const double ux = to.x - from.x, uy = to.y - from.y;
+  std::uint64_t left = 0, right = 0;
+  std::int32_t k = 0;
+#if RINGMATCH_PORTABLE_SSE2
+  const __m128d fromX = _mm_set1_pd(from.x), fromY = _mm_set1_pd(from.y);
+  const __m128d vux = _mm_set1_pd(ux), vuy = _mm_set1_pd(uy), zero = _mm_setzero_pd();
+  for (; k + 2 <= count && first + k + 2 <= n; k += 2) {
+    const __m128d x = _mm_loadu_pd(px + first + k), y = _mm_loadu_pd(py + first + k);
+    const __m128d side =
+        _mm_sub_pd(_mm_mul_pd(vux, _mm_sub_pd(y, fromY)), _mm_mul_pd(vuy, _mm_sub_pd(x, fromX)));
+    left |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmpgt_pd(side, zero))) << k;
+    right |= static_cast<std::uint64_t>(_mm_movemask_pd(_mm_cmplt_pd(side, zero))) << k;
+  }
+#endif
+  for (; k < count; ++k) {
+    const std::int32_t m = first + k < n ? first + k : first + k - n;
+    const double side = ux * (py[m] - from.y) - uy * (px[m] - from.x);
+    left |= static_cast<std::uint64_t>(side > 0) << k;
+    right |= static_cast<std::uint64_t>(side < 0) << k;
+  }
+  return {left, right};
+}
+
+// The index of the lowest set bit of a nonzero word: its lowest bit alone,
+// times a de Bruijn sequence, has that index's entry in its top six bits.
+std::int32_t lowestBit(std::uint64_t word) {
+  static constexpr std::int8_t kIndex[64] = {
+      0,  1,  48, 2,  57, 49, 28, 3,  61, 58, 50, 42, 38, 29, 17, 4,  62, 55, 59, 36, 53, 51,
+      43, 22, 45, 39, 33, 30, 24, 18, 12, 5,  63, 47, 56, 27, 60, 41, 37, 16, 54, 35, 52, 21,
+      44, 32, 23, 11, 46, 26, 40, 15, 34, 20, 31, 10, 25, 14, 19, 9,  13, 8,  7,  6};
+  return kIndex[((word & (~word + 1)) * 0x03f79d71b4cb0a89ULL) >> 58];
+}
 
 bool oppositeSigns(double u, double v) { return (u > 0 && v < 0) || (u < 0 && v > 0); }
 
@@ -123,69 +185,6 @@ bool segmentsMeet(Point a, Point b, Point p, Point q) {
   if (oppositeSigns(pSide, qSide) && oppositeSigns(aSide, bSide)) return true;
   return (pSide == 0 && withinBox(a, b, p)) || (qSide == 0 && withinBox(a, b, q)) ||
          (aSide == 0 && withinBox(p, q, a)) || (bSide == 0 && withinBox(p, q, b));
-}
-
-// For the edges first .. last - 1 and the segment from-to: whether one of
-// them crosses it (segmentsMeet's first case), and whether one of them has a
-// side that is 0 (where segmentsMeet's other cases have to be asked). The
-// four sides as orientation computes them, without branches, so that the
-// pass can run in vector lanes.
-struct EdgeScan {
-  bool anyCrossing;
-  bool anyOnLine;
-};
-
-EdgeScan scanEdges(const Edges& edges, std::int32_t first, std::int32_t last, Point from,
-                   Point to) {
-  const double* px = edges.px.data();
-  const double* py = edges.py.data();
-  const double* qx = edges.qx.data();
-  const double* qy = edges.qy.data();
-  const double ux = to.x - from.x, uy = to.y - from.y;
-  int crossing = 0, onLine = 0;
-  std::int32_t k = first;
-#if RINGMATCH_PORTABLE_SSE2
-  // Two edges a vector, each lane the scalar loop's operations in its order.
-  const __m128d fromX = _mm_set1_pd(from.x), fromY = _mm_set1_pd(from.y);
-  const __m128d toX = _mm_set1_pd(to.x), toY = _mm_set1_pd(to.y);
-  const __m128d vux = _mm_set1_pd(ux), vuy = _mm_set1_pd(uy), zero = _mm_setzero_pd();
-  __m128d crossings = zero, onLines = zero;
-  for (; k + 2 <= last; k += 2) {
-    const __m128d x0 = _mm_loadu_pd(px + k), y0 = _mm_loadu_pd(py + k);
-    const __m128d x1 = _mm_loadu_pd(qx + k), y1 = _mm_loadu_pd(qy + k);
-    const __m128d pSide =
-        _mm_sub_pd(_mm_mul_pd(vux, _mm_sub_pd(y0, fromY)), _mm_mul_pd(vuy, _mm_sub_pd(x0, fromX)));
-    const __m128d qSide =
-        _mm_sub_pd(_mm_mul_pd(vux, _mm_sub_pd(y1, fromY)), _mm_mul_pd(vuy, _mm_sub_pd(x1, fromX)));
-    const __m128d vx = _mm_sub_pd(x1, x0), vy = _mm_sub_pd(y1, y0);
-    const __m128d aSide =
-        _mm_sub_pd(_mm_mul_pd(vx, _mm_sub_pd(fromY, y0)), _mm_mul_pd(vy, _mm_sub_pd(fromX, x0)));
-    const __m128d bSide =
-        _mm_sub_pd(_mm_mul_pd(vx, _mm_sub_pd(toY, y0)), _mm_mul_pd(vy, _mm_sub_pd(toX, x0)));
-    const __m128d pq = _mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(pSide, zero), _mm_cmplt_pd(qSide, zero)),
-                                 _mm_and_pd(_mm_cmplt_pd(pSide, zero), _mm_cmpgt_pd(qSide, zero)));
-    const __m128d ab = _mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(aSide, zero), _mm_cmplt_pd(bSide, zero)),
-                                 _mm_and_pd(_mm_cmplt_pd(aSide, zero), _mm_cmpgt_pd(bSide, zero)));
-    crossings = _mm_or_pd(crossings, _mm_and_pd(pq, ab));
-    onLines = _mm_or_pd(onLines,
-                        _mm_or_pd(_mm_or_pd(_mm_cmpeq_pd(pSide, zero), _mm_cmpeq_pd(qSide, zero)),
-                                  _mm_or_pd(_mm_cmpeq_pd(aSide, zero), _mm_cmpeq_pd(bSide, zero))));
-  }
-  crossing = _mm_movemask_pd(crossings);
-  onLine = _mm_movemask_pd(onLines);
-#endif
-  for (; k < last; ++k) {
-    // orientation(from, to, p), (from, to, q), (p, q, from), (p, q, to).
-    const double pSide = ux * (py[k] - from.y) - uy * (px[k] - from.x);
-    const double qSide = ux * (qy[k] - from.y) - uy * (qx[k] - from.x);
-    const double vx = qx[k] - px[k], vy = qy[k] - py[k];
-    const double aSide = vx * (from.y - py[k]) - vy * (from.x - px[k]);
-    const double bSide = vx * (to.y - py[k]) - vy * (to.x - px[k]);
-    crossing |= (((pSide > 0) & (qSide < 0)) | ((pSide < 0) & (qSide > 0))) &
-                (((aSide > 0) & (bSide < 0)) | ((aSide < 0) & (bSide > 0)));
-    onLine |= (pSide == 0) | (qSide == 0) | (aSide == 0) | (bSide == 0);
-  }
-  return {crossing != 0, onLine != 0};
 }
 
 // Whether an edge with an end at from or to (edge k) meets the segment
@@ -233,16 +232,33 @@ bool segmentInside(const double* points, std::int32_t n, std::int32_t i, std::in
     if (touchingEdgeBlocks(edges, k, from, to)) return false;
   }
   // The other edges block where segmentsMeet says so. An edge with an end
-  // at from or to has a side that is exactly 0, so a block without one holds
-  // none of those, and there segmentsMeet is its first case alone.
-  for (std::int32_t first = 0; first < n; first += kEdgeBlock) {
-    const std::int32_t last = std::min(n, first + kEdgeBlock);
-    const EdgeScan scan = scanEdges(edges, first, last, from, to);
-    if (!scan.anyOnLine) {
-      if (scan.anyCrossing) return false;
-      continue;
-    }
-    for (std::int32_t k = first; k < last; ++k) {
+  // at from or to has a side that is exactly 0, so an edge without one is
+  // none of those, and for it segmentsMeet is its first case alone: its
+  // four sides' signs, the ends' from the rows of i and j, the edge's ends'
+  // from the points' sides (edge k runs from point k to point k + 1), 64
+  // edges a word. The edges with a side 0 are asked one by one.
+  const std::size_t rowWords = static_cast<std::size_t>(edges.words);
+  const std::uint64_t* leftOfI = edges.leftOfEdge.data() + i * rowWords;
+  const std::uint64_t* rightOfI = edges.rightOfEdge.data() + i * rowWords;
+  const std::uint64_t* leftOfJ = edges.leftOfEdge.data() + j * rowWords;
+  const std::uint64_t* rightOfJ = edges.rightOfEdge.data() + j * rowWords;
+  for (std::int32_t w = 0; w < edges.words; ++w) {
+    const std::int32_t first = 64 * w;
+    const std::int32_t count = std::min(64, n - first);
+    const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    // Points first .. first + count: the edges' starts and their ends.
+    const SideBits starts = pointSides(edges, n, first, count, from, to);
+    const SideBits last = pointSides(edges, n, first + count, 1, from, to);
+    const SideBits ends = {(starts.left >> 1) | (last.left << (count - 1)),
+                           (starts.right >> 1) | (last.right << (count - 1))};
+    const std::uint64_t edgeCrossesLine = (starts.left & ends.right) | (starts.right & ends.left);
+    const std::uint64_t lineCrossesEdge = (leftOfI[w] & rightOfJ[w]) | (rightOfI[w] & leftOfJ[w]);
+    if (edgeCrossesLine & lineCrossesEdge & valid) return false;
+    std::uint64_t onLine = valid & ~((starts.left | starts.right) & (ends.left | ends.right) &
+                                     (leftOfI[w] | rightOfI[w]) & (leftOfJ[w] | rightOfJ[w]));
+    while (onLine) {
+      const std::int32_t k = first + lowestBit(onLine);
+      onLine &= onLine - 1;
       const Point p = {edges.px[k], edges.py[k]};
       const Point q = {edges.qx[k], edges.qy[k]};
       const bool touching =
@@ -353,6 +369,45 @@ double segmentLength(double dx, double dy) {
   return std::sqrt(x * x + y * y) * 0x1p-600;
 }
 
+// The pairs (i, j), i < j, of one column of a Floyd-Warshall round: each
+// takes the path through k, toK[i] + fromK, where it is strictly shorter,
+// and then k's first hop; so does (j, i) (see innerDistances). The sums and
+// comparisons are checked a block of four at a time (two a vector on SSE2,
+// each lane the scalar operation), and a block updated only where one of
+// them is shorter: the same operations on the same values as the plain
+// loop, whose order within a round does not matter.
+void relaxColumn(double* distance, std::int32_t* firstHop, std::int32_t n, std::int32_t k,
+                 std::int32_t j, double fromK) {
+  const std::size_t size = static_cast<std::size_t>(n);
+  const double* toK = distance + k * size;
+  const std::int32_t* hopToK = firstHop + k * size;
+  double* column = distance + j * size;
+  std::int32_t* hops = firstHop + j * size;
+  const std::int32_t hopFromJ = hopToK[j];
+  const auto update = [&](std::int32_t i) {
+    const double sum = toK[i] + fromK;
+    if (sum < column[i]) {
+      column[i] = sum;
+      hops[i] = hopToK[i];
+      distance[j + i * size] = sum;
+      firstHop[j + i * size] = hopFromJ;
+    }
+  };
+  std::int32_t first = 0;
+#if RINGMATCH_PORTABLE_SSE2
+  const __m128d through = _mm_set1_pd(fromK);
+  for (; first + 4 <= j; first += 4) {
+    const __m128d low = _mm_add_pd(_mm_loadu_pd(toK + first), through);
+    const __m128d high = _mm_add_pd(_mm_loadu_pd(toK + first + 2), through);
+    const __m128d shorter = _mm_or_pd(_mm_cmplt_pd(low, _mm_loadu_pd(column + first)),
+                                      _mm_cmplt_pd(high, _mm_loadu_pd(column + first + 2)));
+    if (_mm_movemask_pd(shorter) == 0) continue;
+    for (std::int32_t i = first; i < first + 4; ++i) update(i);
+  }
+#endif
+  for (std::int32_t i = first; i < j; ++i) update(i);
+}
+
 }  // namespace
 
 void visibilityGraph(const double* points, std::int32_t n, unsigned char* visible) {
@@ -402,21 +457,17 @@ void innerDistances(const double* points, std::int32_t n, double* distance,
   // Round k reads only row and column k, which it cannot change (their paths
   // through k are themselves plus 0), so the order within a round does not
   // matter, and the lengths stay symmetric bit for bit (a + b == b + a).
+  //
+  // So (j, i) takes the path through k exactly when (i, j) does: its sum
+  // D(j, k) + D(k, i) is D(k, j) + D(i, k), the same addition, compared with
+  // D(j, i) = D(i, j); its hop becomes that of (j, k). Each round therefore
+  // asks the pairs i < j once and writes both (the diagonal never changes:
+  // D(i, k) + D(k, i) is not below 0).
   for (std::int32_t k = 0; k < n; ++k) {
-    const double* toK = distance + k * size;  // column k: from every i to k
-    const std::int32_t* hopToK = firstHop + k * size;
-    for (std::int32_t j = 0; j < n; ++j) {
+    for (std::int32_t j = 1; j < n; ++j) {
       const double fromK = distance[k + j * size];
       if (fromK == infinity) continue;
-      double* column = distance + j * size;
-      std::int32_t* hops = firstHop + j * size;
-      for (std::int32_t i = 0; i < n; ++i) {
-        const double through = toK[i] + fromK;
-        if (through < column[i]) {
-          column[i] = through;
-          hops[i] = hopToK[i];
-        }
-      }
+      relaxColumn(distance, firstHop, n, k, j, fromK);
     }
   }
   // Back to the contour's scale; a length beyond the largest double becomes
