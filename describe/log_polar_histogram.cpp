@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dispatch/portable_sse2.h"
 #include "inner/inner_distance.h"
 
 namespace ringmatch {
@@ -103,21 +104,36 @@ Contour prepareContour(const double* points, std::int32_t n, std::vector<double>
 }
 
 // The Euclidean distances at the safe scale, raw[i*n + j] for point j seen
-// from point i (exactly symmetric).
+// from point i (exactly symmetric). Each row's upper part in a pass without
+// stores across rows, so that it runs in vector lanes, then copied into the
+// column.
 void euclideanDistances(const Contour& contour, double* raw) {
   const std::int32_t n = contour.n;
   const double* P = contour.points;
   const PowerOfTwo scale = powerOfTwo(-contour.exponent);
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::size_t row = static_cast<std::size_t>(i) * n;
-    raw[row + i] = 0.0;
-    for (std::int32_t j = i + 1; j < n; ++j) {
-      const double dx = times(P[2 * j] - P[2 * i], scale);
-      const double dy = times(P[2 * j + 1] - P[2 * i + 1], scale);
-      const double d = std::sqrt(dx * dx + dy * dy);
-      raw[row + j] = d;
-      raw[static_cast<std::size_t>(j) * n + i] = d;
+    double* row = raw + static_cast<std::size_t>(i) * n;
+    const double xi = P[2 * i], yi = P[2 * i + 1];
+    row[i] = 0.0;
+    std::int32_t j = i + 1;
+#if RINGMATCH_PORTABLE_SSE2
+    // Two points a vector, each lane the scalar loop's operations.
+    const __m128d x = _mm_set1_pd(xi), y = _mm_set1_pd(yi);
+    const __m128d first = _mm_set1_pd(scale.first), second = _mm_set1_pd(scale.second);
+    for (; j + 2 <= n; j += 2) {
+      const __m128d a = _mm_loadu_pd(P + 2 * j), b = _mm_loadu_pd(P + 2 * j + 2);
+      const __m128d xs = _mm_unpacklo_pd(a, b), ys = _mm_unpackhi_pd(a, b);
+      const __m128d dx = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(xs, x), first), second);
+      const __m128d dy = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(ys, y), first), second);
+      _mm_storeu_pd(row + j, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy))));
     }
+#endif
+    for (; j < n; ++j) {
+      const double dx = times(P[2 * j] - xi, scale);
+      const double dy = times(P[2 * j + 1] - yi, scale);
+      row[j] = std::sqrt(dx * dx + dy * dy);
+    }
+    for (std::int32_t j = i + 1; j < n; ++j) raw[static_cast<std::size_t>(j) * n + i] = row[j];
   }
 }
 
@@ -134,12 +150,32 @@ void innerDistanceTables(const Contour& contour, double* raw, std::int32_t* hop)
 
 // The mean of the distances in the order the definition adds them (the n*n
 // table in storage order, each column's entries in turn; the table is
-// symmetric, so raw's order is that order).
+// symmetric, so raw's order is that order). The diagonal's zeros are left
+// out: the sum starts at +0 and every entry is +0 or more, so adding +0
+// leaves it as it is.
 double meanDistance(const double* raw, std::int32_t n) {
-  const std::size_t cells = static_cast<std::size_t>(n) * n;
   double total = 0;
-  for (std::size_t k = 0; k < cells; ++k) total += raw[k];
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double* row = raw + static_cast<std::size_t>(i) * n;
+    for (std::int32_t j = 0; j < i; ++j) total += row[j];
+    for (std::int32_t j = i + 1; j < n; ++j) total += row[j];
+  }
   return total / (static_cast<double>(n) * (static_cast<double>(n) - 1));
+}
+
+// The means of the table and of the table read backwards (that of the
+// contour traversed the other way): two chains of additions in one pass, so
+// that the second costs no time of its own.
+void meanDistances(const double* raw, std::int32_t n, double* forward, double* backward) {
+  const std::size_t cells = static_cast<std::size_t>(n) * n;
+  double ahead = 0, behind = 0;
+  for (std::size_t k = 0; k < cells; ++k) {
+    ahead += raw[k];
+    behind += raw[cells - 1 - k];
+  }
+  const double pairs = static_cast<double>(n) * (static_cast<double>(n) - 1);
+  *forward = ahead / pairs;
+  *backward = behind / pairs;
 }
 
 // The edges of the bins, made once a call.
@@ -350,25 +386,49 @@ void hardHistogramByPairs(const ContourView& view, const BinTables& tables,
   const std::size_t bins = static_cast<std::size_t>(R) * A;
   const double* P = view.contour.points;
   const double* headingTurns = edges.headingTurns.data();
-  std::vector<std::int32_t> rings(n), fromI(n), fromJ(n), above(n), notBelow(n);
+  std::vector<std::int32_t> rings(n), fromI(n), fromJ(n);
+  const double* rawLow = edges.rawLow.data();
+  const double* rawHigh = edges.rawHigh.data();
+  const std::size_t edgeCount = edges.rawLow.size();
   for (std::int32_t i = 0; i < n; ++i) {
     const double* row = view.raw + static_cast<std::size_t>(i) * n;
     const double xi = P[2 * i], yi = P[2 * i + 1];
     if (edges.rings) {
-      // certainRing for the whole row, an edge at a time, in loops without
-      // branches.
-      std::fill(above.begin() + i + 1, above.end(), 0);
-      std::fill(notBelow.begin() + i + 1, notBelow.end(), 0);
-      for (std::size_t k = 0; k < edges.rawLow.size(); ++k) {
-        const double low = edges.rawLow[k], high = edges.rawHigh[k];
-        for (std::int32_t j = i + 1; j < n; ++j) {
-          above[j] += row[j] >= high;
-          notBelow[j] += row[j] > low;
+      // certainRing for the whole row, the counts of edges passed kept in
+      // registers (two distances a vector on SSE2).
+      std::int32_t j = i + 1;
+#if RINGMATCH_PORTABLE_SSE2
+      for (; j + 2 <= n; j += 2) {
+        const __m128d pair = _mm_loadu_pd(row + j);
+        __m128i above = _mm_setzero_si128(), notBelow = _mm_setzero_si128();
+        for (std::size_t k = 0; k < edgeCount; ++k) {
+          // A comparison's lane is all ones, -1 as a whole number.
+          above =
+              _mm_sub_epi64(above, _mm_castpd_si128(_mm_cmpge_pd(pair, _mm_set1_pd(rawHigh[k]))));
+          notBelow =
+              _mm_sub_epi64(notBelow, _mm_castpd_si128(_mm_cmpgt_pd(pair, _mm_set1_pd(rawLow[k]))));
+        }
+        const std::int32_t aboveCounts[2] = {_mm_cvtsi128_si32(above),
+                                             _mm_cvtsi128_si32(_mm_srli_si128(above, 8))};
+        const std::int32_t notBelowCounts[2] = {_mm_cvtsi128_si32(notBelow),
+                                                _mm_cvtsi128_si32(_mm_srli_si128(notBelow, 8))};
+        for (int lane = 0; lane < 2; ++lane) {
+          const double raw = row[j + lane];
+          const bool clear =
+              (raw >= kSmallestCertified) & (aboveCounts[lane] == notBelowCounts[lane]);
+          rings[j + lane] = (clear | (raw == 0)) * (aboveCounts[lane] + 1);
         }
       }
-      for (std::int32_t j = i + 1; j < n; ++j) {
-        const bool clear = (row[j] >= kSmallestCertified) & (above[j] == notBelow[j]);
-        rings[j] = (clear | (row[j] == 0)) * (above[j] + 1);
+#endif
+      for (; j < n; ++j) {
+        const double raw = row[j];
+        std::int32_t above = 0, notBelow = 0;
+        for (std::size_t k = 0; k < edgeCount; ++k) {
+          above += raw >= rawHigh[k];
+          notBelow += raw > rawLow[k];
+        }
+        const bool clear = (raw >= kSmallestCertified) & (above == notBelow);
+        rings[j] = (clear | (raw == 0)) * (above + 1);
       }
     } else {
       std::fill(rings.begin() + i + 1, rings.end(), 0);
@@ -588,12 +648,14 @@ void euclideanCandidates(const double* points, std::int32_t n, const BinTables& 
   const Contour contour = prepareContour(points, n, &quarter);
   std::vector<double> raw(cells);
   euclideanDistances(contour, raw.data());
-  const double mean = meanDistance(raw.data(), n);
+  double mean = 0;
   std::vector<double> backwards;
   double backwardsMean = 0;
   if (forms.bothDirections) {
+    meanDistances(raw.data(), n, &mean, &backwardsMean);
     backwards.assign(raw.rbegin(), raw.rend());
-    backwardsMean = meanDistance(backwards.data(), n);
+  } else {
+    mean = meanDistance(raw.data(), n);
   }
   // Each form's points as the definition takes them: quartered where the
   // contour's are, which commutes with reversing and mirroring exactly.
