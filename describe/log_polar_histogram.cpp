@@ -300,20 +300,6 @@ CertifiedEdges certifiedEdges(const BinTables& tables, double mean, const double
   return edges;
 }
 
-// The certified ring of a raw distance, or 0 where it lies within the
-// margin of an edge (or is below 2^-960 but not 0): no branches, so that the
-// pass over a row runs straight.
-inline std::int32_t certainRing(double raw, const CertifiedEdges& edges) {
-  const std::size_t count = edges.rawLow.size();
-  std::int32_t above = 0, notBelow = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    above += raw >= edges.rawHigh[k];
-    notBelow += raw > edges.rawLow[k];
-  }
-  const bool clear = (raw >= kSmallestCertified) & (above == notBelow);
-  return (clear | (raw == 0)) * (above + 1);
-}
-
 // The certified sector of the difference (dx, dy) seen from a point whose
 // heading is headingTurn sectors, or 0 where the rough bearing lies within
 // the slack of a sector's edge (or the points coincide).
@@ -330,19 +316,50 @@ inline std::int32_t certainSector(double dx, double dy, double headingTurn, std:
   return clear * (k + 1);
 }
 
-// The ring and the sector of one point seen from point i: certified, else
-// the definition's.
-std::int32_t ringOf(double raw, double mean, const BinTables& tables, const CertifiedEdges& edges) {
-  const std::int32_t ring = edges.rings ? certainRing(raw, edges) : 0;
-  return ring ? ring : plainRing(raw / mean, tables);
-}
-
-std::int32_t sectorOf(double dx, double dy, std::int32_t i, const double* heading,
-                      const BinTables& tables, const CertifiedEdges& edges) {
-  const std::int32_t A = tables.options.angleBins;
-  const std::int32_t sector =
-      edges.sectors ? certainSector(dx, dy, edges.headingTurns[i], A, edges) : 0;
-  return sector ? sector : plainSector(dx, dy, heading[i], tables);
+// certainRing for the raw distances row[first .. last - 1] into
+// rings[first ..], the counts of edges passed kept in registers (two
+// distances a vector on SSE2); all 0 where the rings are not certified.
+void certainRings(const double* row, std::int32_t first, std::int32_t last,
+                  const CertifiedEdges& edges, std::int32_t* rings) {
+  if (!edges.rings) {
+    std::fill(rings + first, rings + last, 0);
+    return;
+  }
+  const double* rawLow = edges.rawLow.data();
+  const double* rawHigh = edges.rawHigh.data();
+  const std::size_t edgeCount = edges.rawLow.size();
+  std::int32_t j = first;
+#if RINGMATCH_PORTABLE_SSE2
+  for (; j + 2 <= last; j += 2) {
+    const __m128d pair = _mm_loadu_pd(row + j);
+    __m128i above = _mm_setzero_si128(), notBelow = _mm_setzero_si128();
+    for (std::size_t k = 0; k < edgeCount; ++k) {
+      // A comparison's lane is all ones, -1 as a whole number.
+      above = _mm_sub_epi64(above, _mm_castpd_si128(_mm_cmpge_pd(pair, _mm_set1_pd(rawHigh[k]))));
+      notBelow =
+          _mm_sub_epi64(notBelow, _mm_castpd_si128(_mm_cmpgt_pd(pair, _mm_set1_pd(rawLow[k]))));
+    }
+    const std::int32_t aboveCounts[2] = {_mm_cvtsi128_si32(above),
+                                         _mm_cvtsi128_si32(_mm_srli_si128(above, 8))};
+    const std::int32_t notBelowCounts[2] = {_mm_cvtsi128_si32(notBelow),
+                                            _mm_cvtsi128_si32(_mm_srli_si128(notBelow, 8))};
+    for (int lane = 0; lane < 2; ++lane) {
+      const double raw = row[j + lane];
+      const bool clear = (raw >= kSmallestCertified) & (aboveCounts[lane] == notBelowCounts[lane]);
+      rings[j + lane] = (clear | (raw == 0)) * (aboveCounts[lane] + 1);
+    }
+  }
+#endif
+  for (; j < last; ++j) {
+    const double raw = row[j];
+    std::int32_t above = 0, notBelow = 0;
+    for (std::size_t k = 0; k < edgeCount; ++k) {
+      above += raw >= rawHigh[k];
+      notBelow += raw > rawLow[k];
+    }
+    const bool clear = (raw >= kSmallestCertified) & (above == notBelow);
+    rings[j] = (clear | (raw == 0)) * (above + 1);
+  }
 }
 
 // The direction of the contour at each point: from its previous point to
@@ -387,52 +404,10 @@ void hardHistogramByPairs(const ContourView& view, const BinTables& tables,
   const double* P = view.contour.points;
   const double* headingTurns = edges.headingTurns.data();
   std::vector<std::int32_t> rings(n), fromI(n), fromJ(n);
-  const double* rawLow = edges.rawLow.data();
-  const double* rawHigh = edges.rawHigh.data();
-  const std::size_t edgeCount = edges.rawLow.size();
   for (std::int32_t i = 0; i < n; ++i) {
     const double* row = view.raw + static_cast<std::size_t>(i) * n;
     const double xi = P[2 * i], yi = P[2 * i + 1];
-    if (edges.rings) {
-      // certainRing for the whole row, the counts of edges passed kept in
-      // registers (two distances a vector on SSE2).
-      std::int32_t j = i + 1;
-#if RINGMATCH_PORTABLE_SSE2
-      for (; j + 2 <= n; j += 2) {
-        const __m128d pair = _mm_loadu_pd(row + j);
-        __m128i above = _mm_setzero_si128(), notBelow = _mm_setzero_si128();
-        for (std::size_t k = 0; k < edgeCount; ++k) {
-          // A comparison's lane is all ones, -1 as a whole number.
-          above =
-              _mm_sub_epi64(above, _mm_castpd_si128(_mm_cmpge_pd(pair, _mm_set1_pd(rawHigh[k]))));
-          notBelow =
-              _mm_sub_epi64(notBelow, _mm_castpd_si128(_mm_cmpgt_pd(pair, _mm_set1_pd(rawLow[k]))));
-        }
-        const std::int32_t aboveCounts[2] = {_mm_cvtsi128_si32(above),
-                                             _mm_cvtsi128_si32(_mm_srli_si128(above, 8))};
-        const std::int32_t notBelowCounts[2] = {_mm_cvtsi128_si32(notBelow),
-                                                _mm_cvtsi128_si32(_mm_srli_si128(notBelow, 8))};
-        for (int lane = 0; lane < 2; ++lane) {
-          const double raw = row[j + lane];
-          const bool clear =
-              (raw >= kSmallestCertified) & (aboveCounts[lane] == notBelowCounts[lane]);
-          rings[j + lane] = (clear | (raw == 0)) * (aboveCounts[lane] + 1);
-        }
-      }
-#endif
-      for (; j < n; ++j) {
-        const double raw = row[j];
-        std::int32_t above = 0, notBelow = 0;
-        for (std::size_t k = 0; k < edgeCount; ++k) {
-          above += raw >= rawHigh[k];
-          notBelow += raw > rawLow[k];
-        }
-        const bool clear = (raw >= kSmallestCertified) & (above == notBelow);
-        rings[j] = (clear | (raw == 0)) * (above + 1);
-      }
-    } else {
-      std::fill(rings.begin() + i + 1, rings.end(), 0);
-    }
+    certainRings(row, i + 1, n, edges, rings.data());
     if (edges.sectors) {
       // Point i seen from j lies half a turn round, A/2 sectors.
       const double turnI = headingTurns[i], halfTurn = A / 2.0;
@@ -461,22 +436,41 @@ void hardHistogramByPairs(const ContourView& view, const BinTables& tables,
   }
 }
 
-// Inner distances: point i looks along its path's first hop.
+// Inner distances: point i looks along its path's first hop. Each row in
+// two passes, as the pairs'.
 void hardHistogramByRows(const ContourView& view, const BinTables& tables,
                          const CertifiedEdges& edges, const double* heading, std::int32_t* counts) {
   const std::int32_t n = view.contour.n;
   const std::int32_t R = tables.options.radialBins;
-  const std::size_t bins = static_cast<std::size_t>(R) * tables.options.angleBins;
+  const std::int32_t A = tables.options.angleBins;
+  const std::size_t size = static_cast<std::size_t>(n);
+  const std::size_t bins = static_cast<std::size_t>(R) * A;
   const double* P = view.contour.points;
+  std::vector<std::int32_t> rings(n), sectors(n);
+  std::vector<double> dx(n), dy(n);
   for (std::int32_t i = 0; i < n; ++i) {
-    const double* row = view.raw + static_cast<std::size_t>(i) * n;
-    std::int32_t* countsOfI = counts + static_cast<std::size_t>(i) * bins;
+    const double* row = view.raw + i * size;
+    const double xi = P[2 * i], yi = P[2 * i + 1];
+    certainRings(row, 0, n, edges, rings.data());
+    for (std::int32_t j = 0; j < n; ++j) {
+      const std::int32_t target = view.hop[i + j * size];
+      dx[j] = P[2 * target] - xi;
+      dy[j] = P[2 * target + 1] - yi;
+    }
+    if (edges.sectors) {
+      const double turnI = edges.headingTurns[i];
+      for (std::int32_t j = 0; j < n; ++j) {
+        sectors[j] = certainSector(dx[j], dy[j], turnI, A, edges);
+      }
+    } else {
+      std::fill(sectors.begin(), sectors.end(), 0);
+    }
+    std::int32_t* countsOfI = counts + i * bins;
     for (std::int32_t j = 0; j < n; ++j) {
       if (j == i) continue;
-      const std::int32_t target = view.hop[i + static_cast<std::size_t>(j) * n];
-      const double dx = P[2 * target] - P[2 * i], dy = P[2 * target + 1] - P[2 * i + 1];
-      const std::int32_t ring = ringOf(row[j], view.mean, tables, edges);
-      const std::int32_t sector = sectorOf(dx, dy, i, heading, tables, edges);
+      const std::int32_t ring = rings[j] ? rings[j] : plainRing(row[j] / view.mean, tables);
+      const std::int32_t sector =
+          sectors[j] ? sectors[j] : plainSector(dx[j], dy[j], heading[i], tables);
       ++countsOfI[binOf(ring, sector, R)];
     }
   }
@@ -543,48 +537,51 @@ void addSoftShares(double along, double turn, const BinTables& tables, double* s
   }
 }
 
-// Each other point shared between the two nearest rings and sectors. Each
-// column's sums receive the other points in their order whether the pairs
-// are taken row by row or, for Euclidean distances, each pair once for both
-// its points (the column of point c gets the pairs (a, c), a < c, in the
-// outer loop's order, then (c, b), b > c, in the inner one's).
+// Each other point shared between the two nearest rings and sectors, a
+// column at a time: its four sums receive the other points in increasing
+// order, as the definition adds them, in a table of 4*bins that stays in
+// the cache. The ring values come from the distances alone, which are
+// exactly symmetric (Euclidean and inner), so each pair's is computed once
+// for both its points.
 void softHistogram(const ContourView& view, const BinTables& tables, double* H) {
   const std::int32_t n = view.contour.n;
   const std::int32_t A = tables.options.angleBins;
   const std::size_t bins = static_cast<std::size_t>(tables.options.radialBins) * A;
+  const std::size_t size = static_cast<std::size_t>(n);
   const double* P = view.contour.points;
   std::vector<double> heading(n);
   headings(view.contour, heading.data());
-  std::vector<double> sums(4 * bins * n, 0.0);
-  const auto sumsOf = [&](std::int32_t i) {
-    return sums.data() + static_cast<std::size_t>(i) * 4 * bins;
-  };
+  std::vector<double> along(size * size);
   for (std::int32_t i = 0; i < n; ++i) {
-    const double* row = view.raw + static_cast<std::size_t>(i) * n;
-    if (view.hop) {
-      for (std::int32_t j = 0; j < n; ++j) {
-        if (j == i) continue;
-        const std::int32_t target = view.hop[i + static_cast<std::size_t>(j) * n];
-        const double dx = P[2 * target] - P[2 * i], dy = P[2 * target + 1] - P[2 * i + 1];
-        addSoftShares(alongOf(row[j] / view.mean, tables), turnOf(dx, dy, heading[i], A), tables,
-                      sumsOf(i));
-      }
-    } else {
-      for (std::int32_t j = i + 1; j < n; ++j) {
-        const double along = alongOf(row[j] / view.mean, tables);
-        const double dx = P[2 * j] - P[2 * i], dy = P[2 * j + 1] - P[2 * i + 1];
-        addSoftShares(along, turnOf(dx, dy, heading[i], A), tables, sumsOf(i));
-        const double backX = P[2 * i] - P[2 * j], backY = P[2 * i + 1] - P[2 * j + 1];
-        addSoftShares(along, turnOf(backX, backY, heading[j], A), tables, sumsOf(j));
-      }
+    const double* row = view.raw + i * size;
+    for (std::int32_t j = i + 1; j < n; ++j) {
+      const double value = alongOf(row[j] / view.mean, tables);
+      along[i * size + j] = value;
+      along[j * size + i] = value;
     }
   }
+  std::vector<double> sums(4 * bins);
   const double others = n - 1;
   for (std::int32_t i = 0; i < n; ++i) {
-    const double* s = sumsOf(i);
-    double* column = H + static_cast<std::size_t>(i) * bins;
+    std::fill(sums.begin(), sums.end(), 0.0);
+    const double xi = P[2 * i], yi = P[2 * i + 1];
+    const double* alongOfI = along.data() + i * size;
+    // Point i looks towards j, or along the path's first hop.
+    const auto add = [&](std::int32_t j, std::int32_t target) {
+      const double dx = P[2 * target] - xi, dy = P[2 * target + 1] - yi;
+      addSoftShares(alongOfI[j], turnOf(dx, dy, heading[i], A), tables, sums.data());
+    };
+    if (view.hop) {
+      for (std::int32_t j = 0; j < n; ++j) {
+        if (j != i) add(j, view.hop[i + j * size]);
+      }
+    } else {
+      for (std::int32_t j = 0; j < i; ++j) add(j, j);
+      for (std::int32_t j = i + 1; j < n; ++j) add(j, j);
+    }
+    double* column = H + i * bins;
     for (std::size_t b = 0; b < bins; ++b) {
-      column[b] = (((s[b] + s[bins + b]) + s[2 * bins + b]) + s[3 * bins + b]) / others;
+      column[b] = (((sums[b] + sums[bins + b]) + sums[2 * bins + b]) + sums[3 * bins + b]) / others;
     }
   }
 }
