@@ -372,7 +372,7 @@ double segmentLength(double dx, double dy) {
 // The pairs (i, j), i < j, of one column of a Floyd-Warshall round: each
 // takes the path through k, toK[i] + fromK, where it is strictly shorter,
 // and then k's first hop; so does (j, i) (see innerDistances). The sums and
-// comparisons are checked a block of four at a time (two a vector on SSE2,
+// comparisons are checked a block of eight at a time (two a vector on SSE2,
 // each lane the scalar operation), and a block updated only where one of
 // them is shorter: the same operations on the same values as the plain
 // loop, whose order within a round does not matter.
@@ -396,13 +396,14 @@ void relaxColumn(double* distance, std::int32_t* firstHop, std::int32_t n, std::
   std::int32_t first = 0;
 #if RINGMATCH_PORTABLE_SSE2
   const __m128d through = _mm_set1_pd(fromK);
-  for (; first + 4 <= j; first += 4) {
-    const __m128d low = _mm_add_pd(_mm_loadu_pd(toK + first), through);
-    const __m128d high = _mm_add_pd(_mm_loadu_pd(toK + first + 2), through);
-    const __m128d shorter = _mm_or_pd(_mm_cmplt_pd(low, _mm_loadu_pd(column + first)),
-                                      _mm_cmplt_pd(high, _mm_loadu_pd(column + first + 2)));
+  const auto shorterPair = [&](std::int32_t i) {
+    return _mm_cmplt_pd(_mm_add_pd(_mm_loadu_pd(toK + i), through), _mm_loadu_pd(column + i));
+  };
+  for (; first + 8 <= j; first += 8) {
+    const __m128d shorter = _mm_or_pd(_mm_or_pd(shorterPair(first), shorterPair(first + 2)),
+                                      _mm_or_pd(shorterPair(first + 4), shorterPair(first + 6)));
     if (_mm_movemask_pd(shorter) == 0) continue;
-    for (std::int32_t i = first; i < first + 4; ++i) update(i);
+    for (std::int32_t i = first; i < first + 8; ++i) update(i);
   }
 #endif
   for (std::int32_t i = first; i < j; ++i) update(i);

@@ -245,6 +245,7 @@ TEST(InnerDistance, BlockScanOfTheEdgesIsThePlainTest) {
     const char* name;
     std::function<std::vector<double>(int)> make;
     int trials;
+    int largest = 42;  // points
   } kinds[] = {
       {"grid of quarters",
        [&](int n) {
@@ -269,15 +270,75 @@ TEST(InnerDistance, BlockScanOfTheEdgesIsThePlainTest) {
          return p;
        },
        1000},
+      // More points than one word of 64 edges, and word boundaries.
+      {"long grid of quarters",
+       [&](int n) {
+         std::vector<double> p(2 * n);
+         for (double& v : p) v = (static_cast<int>(random() % 9) - 4) / 4.0;
+         return p;
+       },
+       100, 140},
+      {"long star", [&](int n) { return starShape(random, n); }, 40, 200},
   };
   for (const auto& kind : kinds) {
     for (int trial = 0; trial < kind.trials; ++trial) {
-      const int n = 3 + static_cast<int>(random() % 40);
+      const int n = 3 + static_cast<int>(random() % (kind.largest - 2));
       const std::vector<double> p = kind.make(n);
       std::vector<unsigned char> fast(n * n, 2), plain(n * n, 3);
       visibilityGraph(p.data(), n, fast.data());
       visibilityGraphPlain(p.data(), n, plain.data());
       ASSERT_EQ(fast, plain) << kind.name << ", trial " << trial;
+    }
+  }
+}
+
+TEST(InnerDistance, ShortestPathsAreThePlainSweepsBitForBit) {
+  // innerDistances asks each pair once a round and writes both, in blocks;
+  // the textbook Floyd-Warshall asks every pair of every round in turn. The
+  // same lengths and hops, bit for bit, on shapes of many ties (grids of
+  // eighths in [-1/2, 1/2], where the safe scale changes nothing) and on
+  // random stars; more points than a block or a word.
+  std::mt19937_64 random(31);
+  for (int trial = 0; trial < 600; ++trial) {
+    const int n = 3 + static_cast<int>(random() % (trial < 400 ? 20 : 140));
+    std::vector<double> p(2 * n);
+    if (trial % 2) {
+      p = starShape(random, n);
+    } else {
+      for (double& v : p) v = (static_cast<int>(random() % 9) - 4) / 8.0;
+    }
+    std::vector<unsigned char> visible(n * n);
+    visibilityGraphPlain(p.data(), n, visible.data());
+    std::vector<double> d(n * n, std::numeric_limits<double>::infinity());
+    std::vector<std::int32_t> hop(n * n, -1);
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        if (i == j) {
+          d[i + j * n] = 0.0;
+          hop[i + j * n] = i;
+        } else if (visible[i + j * n]) {
+          const double dx = p[2 * j] - p[2 * i], dy = p[2 * j + 1] - p[2 * i + 1];
+          d[i + j * n] = std::sqrt(dx * dx + dy * dy);
+          hop[i + j * n] = j;
+        }
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+          const double through = d[i + k * n] + d[k + j * n];
+          if (through < d[i + j * n]) {
+            d[i + j * n] = through;
+            hop[i + j * n] = hop[i + k * n];
+          }
+        }
+      }
+    }
+    const Inner r = run(p);
+    ASSERT_EQ(r.visible, visible) << trial;
+    ASSERT_EQ(r.hop, hop) << trial;
+    for (int c = 0; c < n * n; ++c) {
+      ASSERT_EQ(doubleToBits(r.distance[c]), doubleToBits(d[c])) << trial << ", cell " << c;
     }
   }
 }
