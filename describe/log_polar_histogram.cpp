@@ -316,9 +316,11 @@ inline std::int32_t certainSector(double dx, double dy, double headingTurn, std:
   return clear * (k + 1);
 }
 
-// certainRing for the raw distances row[first .. last - 1] into
-// rings[first ..], the counts of edges passed kept in registers (two
-// distances a vector on SSE2); all 0 where the rings are not certified.
+// The certified ring of each raw distance row[first .. last - 1] into
+// rings[first ..]: 1 plus the edges it certainly passes, or 0 where it lies
+// within the margin of an edge (or is below 2^-960 but not 0), and all 0
+// where the rings are not certified. The counts of edges passed are kept
+// in registers (four distances at a time on SSE2).
 void certainRings(const double* row, std::int32_t first, std::int32_t last,
                   const CertifiedEdges& edges, std::int32_t* rings) {
   if (!edges.rings) {
@@ -330,24 +332,36 @@ void certainRings(const double* row, std::int32_t first, std::int32_t last,
   const std::size_t edgeCount = edges.rawLow.size();
   std::int32_t j = first;
 #if RINGMATCH_PORTABLE_SSE2
-  for (; j + 2 <= last; j += 2) {
-    const __m128d pair = _mm_loadu_pd(row + j);
-    __m128i above = _mm_setzero_si128(), notBelow = _mm_setzero_si128();
+  // Four distances at a time, two a vector; the counts in 64-bit lanes (a
+  // comparison's lane is all ones, -1 as a whole number), and the scalar
+  // loop's test on each lane.
+  const __m128d smallest = _mm_set1_pd(kSmallestCertified), zero = _mm_setzero_pd();
+  const __m128i one = _mm_set_epi32(0, 1, 0, 1);
+  const auto ringsOf = [&](__m128d pair, __m128i above, __m128i notBelow) {
+    const __m128i halvesEqual = _mm_cmpeq_epi32(above, notBelow);
+    const __m128i equal =
+        _mm_and_si128(halvesEqual, _mm_shuffle_epi32(halvesEqual, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i certain =
+        _mm_or_si128(_mm_and_si128(_mm_castpd_si128(_mm_cmpge_pd(pair, smallest)), equal),
+                     _mm_castpd_si128(_mm_cmpeq_pd(pair, zero)));
+    // The two lanes' low halves, as two 32-bit rings.
+    return _mm_shuffle_epi32(_mm_and_si128(certain, _mm_add_epi64(above, one)),
+                             _MM_SHUFFLE(3, 1, 2, 0));
+  };
+  for (; j + 4 <= last; j += 4) {
+    const __m128d low = _mm_loadu_pd(row + j), high = _mm_loadu_pd(row + j + 2);
+    __m128i aboveLow = _mm_setzero_si128(), notBelowLow = _mm_setzero_si128();
+    __m128i aboveHigh = _mm_setzero_si128(), notBelowHigh = _mm_setzero_si128();
     for (std::size_t k = 0; k < edgeCount; ++k) {
-      // A comparison's lane is all ones, -1 as a whole number.
-      above = _mm_sub_epi64(above, _mm_castpd_si128(_mm_cmpge_pd(pair, _mm_set1_pd(rawHigh[k]))));
-      notBelow =
-          _mm_sub_epi64(notBelow, _mm_castpd_si128(_mm_cmpgt_pd(pair, _mm_set1_pd(rawLow[k]))));
+      const __m128d edgeHigh = _mm_set1_pd(rawHigh[k]), edgeLow = _mm_set1_pd(rawLow[k]);
+      aboveLow = _mm_sub_epi64(aboveLow, _mm_castpd_si128(_mm_cmpge_pd(low, edgeHigh)));
+      notBelowLow = _mm_sub_epi64(notBelowLow, _mm_castpd_si128(_mm_cmpgt_pd(low, edgeLow)));
+      aboveHigh = _mm_sub_epi64(aboveHigh, _mm_castpd_si128(_mm_cmpge_pd(high, edgeHigh)));
+      notBelowHigh = _mm_sub_epi64(notBelowHigh, _mm_castpd_si128(_mm_cmpgt_pd(high, edgeLow)));
     }
-    const std::int32_t aboveCounts[2] = {_mm_cvtsi128_si32(above),
-                                         _mm_cvtsi128_si32(_mm_srli_si128(above, 8))};
-    const std::int32_t notBelowCounts[2] = {_mm_cvtsi128_si32(notBelow),
-                                            _mm_cvtsi128_si32(_mm_srli_si128(notBelow, 8))};
-    for (int lane = 0; lane < 2; ++lane) {
-      const double raw = row[j + lane];
-      const bool clear = (raw >= kSmallestCertified) & (aboveCounts[lane] == notBelowCounts[lane]);
-      rings[j + lane] = (clear | (raw == 0)) * (aboveCounts[lane] + 1);
-    }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rings + j), ringsOf(low, aboveLow, notBelowLow));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(rings + j + 2),
+                     ringsOf(high, aboveHigh, notBelowHigh));
   }
 #endif
   for (; j < last; ++j) {

@@ -84,6 +84,8 @@ struct Edges {
   // scanEdges computes aSide and bSide); neither where it is 0.
   std::int32_t words = 0;
   std::vector<std::uint64_t> leftOfEdge, rightOfEdge;
+  // The same rows of bits: the edges of touching[m].
+  std::vector<std::uint64_t> touchingBits;
 };
 
 Edges edgesOf(const double* points, std::int32_t n) {
@@ -113,6 +115,12 @@ Edges edgesOf(const double* points, std::int32_t n) {
   const std::size_t rowWords = static_cast<std::size_t>(edges.words);
   edges.leftOfEdge.assign(rowWords * n, 0);
   edges.rightOfEdge.assign(rowWords * n, 0);
+  edges.touchingBits.assign(rowWords * n, 0);
+  for (std::int32_t m = 0; m < n; ++m) {
+    for (const std::int32_t k : edges.touching[m]) {
+      edges.touchingBits[m * rowWords + k / 64] |= std::uint64_t{1} << (k % 64);
+    }
+  }
   for (std::int32_t m = 0; m < n; ++m) {
     const Point at = pointAt(points, m);
     for (std::int32_t k = 0; k < n; ++k) {
@@ -254,16 +262,18 @@ bool segmentInside(const double* points, std::int32_t n, std::int32_t i, std::in
     const std::uint64_t edgeCrossesLine = (starts.left & ends.right) | (starts.right & ends.left);
     const std::uint64_t lineCrossesEdge = (leftOfI[w] & rightOfJ[w]) | (rightOfI[w] & leftOfJ[w]);
     if (edgeCrossesLine & lineCrossesEdge & valid) return false;
-    std::uint64_t onLine = valid & ~((starts.left | starts.right) & (ends.left | ends.right) &
-                                     (leftOfI[w] | rightOfI[w]) & (leftOfJ[w] | rightOfJ[w]));
+    // The edges with a side 0 but those with an end at P_i or P_j.
+    const std::uint64_t touching =
+        edges.touchingBits[i * rowWords + w] | edges.touchingBits[j * rowWords + w];
+    std::uint64_t onLine = valid & ~touching &
+                           ~((starts.left | starts.right) & (ends.left | ends.right) &
+                             (leftOfI[w] | rightOfI[w]) & (leftOfJ[w] | rightOfJ[w]));
     while (onLine) {
       const std::int32_t k = first + lowestBit(onLine);
       onLine &= onLine - 1;
       const Point p = {edges.px[k], edges.py[k]};
       const Point q = {edges.qx[k], edges.qy[k]};
-      const bool touching =
-          samePoint(p, from) || samePoint(q, from) || samePoint(p, to) || samePoint(q, to);
-      if (!touching && segmentsMeet(from, to, p, q)) return false;
+      if (segmentsMeet(from, to, p, q)) return false;
     }
   }
   return true;
