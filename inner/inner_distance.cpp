@@ -126,10 +126,9 @@ Edges edgesOf(const double* points, std::int32_t n) {
     for (std::int32_t k = 0; k < n; ++k) {
       const double vx = edges.qx[k] - edges.px[k], vy = edges.qy[k] - edges.py[k];
       const double side = vx * (at.y - edges.py[k]) - vy * (at.x - edges.px[k]);
-      const std::uint64_t bit = std::uint64_t{1} << (k % 64);
       const std::size_t word = m * rowWords + k / 64;
-      if (side > 0) edges.leftOfEdge[word] |= bit;
-      if (side < 0) edges.rightOfEdge[word] |= bit;
+      edges.leftOfEdge[word] |= static_cast<std::uint64_t>(side > 0) << (k % 64);
+      edges.rightOfEdge[word] |= static_cast<std::uint64_t>(side < 0) << (k % 64);
     }
   }
   return edges;
@@ -233,18 +232,15 @@ bool segmentInside(const double* points, std::int32_t n, std::int32_t i, std::in
       !entersShape(pointAt(points, before[j]), to, pointAt(points, after[j]), from)) {
     return false;
   }
-  for (const std::int32_t k : edges.touching[i]) {
-    if (touchingEdgeBlocks(edges, k, from, to)) return false;
-  }
-  for (const std::int32_t k : edges.touching[j]) {
-    if (touchingEdgeBlocks(edges, k, from, to)) return false;
-  }
-  // The other edges block where segmentsMeet says so. An edge with an end
-  // at from or to has a side that is exactly 0, so an edge without one is
-  // none of those, and for it segmentsMeet is its first case alone: its
-  // four sides' signs, the ends' from the rows of i and j, the edge's ends'
-  // from the points' sides (edge k runs from point k to point k + 1), 64
-  // edges a word. The edges with a side 0 are asked one by one.
+  // The edges with an end at P_i or P_j (touching) block as
+  // touchingEdgeBlocks says; it needs the edge's other end on the segment's
+  // line, a side 0 (as pointSides computes it, orientation's expression),
+  // and the end at P_i or P_j has a side 0 anyway: so only an edge both of
+  // whose ends have a side 0 is asked. The other edges block where segmentsMeet says so. An edge
+  // with an end at from or to has a side that is exactly 0, so an edge without one is none of
+  // those, and for it segmentsMeet is its first case alone: its four sides' signs, the ends' from
+  // the rows of i and j, the edge's ends' from the points' sides (edge k runs from point k to point
+  // k + 1), 64 edges a word. The edges with a side 0 are asked one by one.
   const std::size_t rowWords = static_cast<std::size_t>(edges.words);
   const std::uint64_t* leftOfI = edges.leftOfEdge.data() + i * rowWords;
   const std::uint64_t* rightOfI = edges.rightOfEdge.data() + i * rowWords;
@@ -262,9 +258,16 @@ bool segmentInside(const double* points, std::int32_t n, std::int32_t i, std::in
     const std::uint64_t edgeCrossesLine = (starts.left & ends.right) | (starts.right & ends.left);
     const std::uint64_t lineCrossesEdge = (leftOfI[w] & rightOfJ[w]) | (rightOfI[w] & leftOfJ[w]);
     if (edgeCrossesLine & lineCrossesEdge & valid) return false;
-    // The edges with a side 0 but those with an end at P_i or P_j.
     const std::uint64_t touching =
         edges.touchingBits[i * rowWords + w] | edges.touchingBits[j * rowWords + w];
+    std::uint64_t alongLine =
+        valid & touching & ~(starts.left | starts.right) & ~(ends.left | ends.right);
+    while (alongLine) {
+      const std::int32_t k = first + lowestBit(alongLine);
+      alongLine &= alongLine - 1;
+      if (touchingEdgeBlocks(edges, k, from, to)) return false;
+    }
+    // The edges with a side 0 but those with an end at P_i or P_j.
     std::uint64_t onLine = valid & ~touching &
                            ~((starts.left | starts.right) & (ends.left | ends.right) &
                              (leftOfI[w] | rightOfI[w]) & (leftOfJ[w] | rightOfJ[w]));
