@@ -16,14 +16,18 @@ function descriptor_timing(dataFolder, setIndices, cacheFile)
 %     gigabytes), best of three, per contour.
 %   Both must give the same bits (checked on every call). Prints a table;
 %   docs/performance.md holds its figures. With cacheFile, the contours are
-%   read from it when it exists and written to it otherwise.
+%   read from it when it exists and written to it otherwise. dataFolder may
+%   also be a cell array of contours, timed in its place.
 %
 %   octave-cli --eval "addpath('build/octave', 'bench/toolbox', 'tests/octave'); descriptor_timing('../shared/data')"
+%   octave-cli --eval "addpath('build/octave', 'bench/toolbox', 'tests/octave', 'examples'); descriptor_timing(library_shapes(20, 20))"
 sets = descriptor_option_sets();
 if nargin < 2 || isempty(setIndices)
   setIndices = 1:numel(sets);
 end
-if nargin >= 3
+if iscell(dataFolder)
+  shapes = dataFolder;  % the contours themselves (e.g. examples/library_shapes.m)
+elseif nargin >= 3
   shapes = shared_contours(dataFolder, [], cacheFile);
 else
   shapes = shared_contours(dataFolder);
