@@ -68,9 +68,9 @@ function H = contourhist(P, varargin)
 %   RINGNEAREST call too): the same descriptors in MATLAB and Octave,
 %   computed with the operations of the toolbox's definition in its order
 %   (RINGDESCRIBE's help says what another platform's C library may change).
-%   It takes time in n^2 (about 0.1 ms for 100 points) and memory in n^2
-%   (one table of n-by-n doubles), and with 'Distance', 'inner' time in n^3
-%   (INNERDISTANCE's, about 0.6 ms for 100 points).
+%   It takes time in n^2 and memory in n^2 (one table of n-by-n doubles),
+%   and with 'Distance', 'inner' time in n^3 (INNERDISTANCE's); measured
+%   times are in docs/performance.md.
 %
 %   Errors (identifier: raised when):
 %     contourhist:invalidContour  P is not a 2-by-n real matrix, holds NaN
