@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "align/cyclic_align.h"
+#include "align/path_sum.h"
 #include "align/recurrence.h"
 #include "align/ring_bounds.h"
 #include "dispatch/portable_sse2.h"
@@ -189,11 +190,10 @@ bool costsHaveStructure(const DoubledRows& rows) {
 }
 
 void ringDeclinePrefix(const double* rowLeast, std::int32_t M, std::int32_t N, double* prefix) {
-  // 1 - (M + N) 2^-50 is exact, as in the library's pathSumBound.
-  const double shrink = 1.0 - (static_cast<double>(M) + static_cast<double>(N)) * 0x1p-50;
+  const double shrink = pathShrink(M, N);
   double sum = 0.0;
   for (std::int32_t i = 0; i < M; ++i) {
-    prefix[i] = sum >= 0x1p-1000 && sum <= std::numeric_limits<double>::max() ? sum * shrink : 0.0;
+    prefix[i] = shrunkPathSum(sum, shrink);
     sum = sum + rowLeast[i];
   }
 }

@@ -45,10 +45,10 @@ const bool kChecksum = kModule == "ringchecksum";
 // The inputs a call needs and the outputs it may give.
 const int kMinInputs = kContour || kInner || kRerank ? 1 : kLibrary ? 5 : kDescribe ? 3 : 2;
 const int kMaxOutputs = kRingalign || kMaskContour || kInner || kRerank || kDescribe ? 2
-                        : kLibrary                                                   ? 6
+                        : kLibrary                                                   ? 5
                                                                                      : 1;
 // ringlibrary: one more output than its k form has, the others' as before.
-const int kMostRequested = kLibrary ? 7 : 3;
+const int kMostRequested = kLibrary ? 6 : 3;
 
 // Arrays up to this many elements get their contents from the fuzzer's data;
 // larger ones stay zero, so their calloc pages are never touched.
@@ -754,13 +754,6 @@ void checkLibraryOutputs(int nlhs, mxArray* const slots[], const std::vector<Inp
   const mxArray* mirroredOut = requested > first + 3 ? slots[first + 3] : nullptr;
   if (nearest) {
     FUZZ_CHECK(isRealDoubleOfShape(slots[0], Q, columns), "idx is not %zux%zu", Q, columns);
-    if (requested > 5) {
-      FUZZ_CHECK(isRealDoubleOfShape(slots[5], 1, 5), "counts is not 1x5");
-      for (int c = 0; c < 5; ++c) {
-        const double count = mxGetPr(slots[5])[c];
-        FUZZ_CHECK(count >= 0 && count == std::floor(count), "counts(%d) is %g", c + 1, count);
-      }
-    }
   }
   if (totalOut)
     FUZZ_CHECK(isRealDoubleOfShape(totalOut, Q, columns), "totals not %zux%zu", Q, columns);

@@ -262,13 +262,4 @@ inline double readFirstElement(const mxArray* array, const char* name, const cha
   }
 }
 
-// Adds 0.5 and truncates toward zero; values beyond the signed 32-bit range
-// saturate to it. NaN is the caller's to reject.
-inline std::int32_t addHalfAndTruncate(double value) {
-  const double shifted = value + 0.5;
-  if (shifted >= 2147483648.0) return INT32_MAX;
-  if (shifted <= -2147483649.0) return INT32_MIN;
-  return static_cast<std::int32_t>(shifted);
-}
-
 }  // namespace ringmatch

@@ -1,6 +1,6 @@
 %RINGLIBRARY  Match query descriptors against a library of shapes, compiled.
 %   [T, start, reversed, mirrored] = RINGLIBRARY(HQ, queryCounts, HL, libraryCounts, settings)
-%   [idx, totals, start, reversed, mirrored, counts] = RINGLIBRARY(HQ, queryCounts, HL, libraryCounts, settings, k)
+%   [idx, totals, start, reversed, mirrored] = RINGLIBRARY(HQ, queryCounts, HL, libraryCounts, settings, k)
 %
 %   The compiled loop under RINGMATCHALL and RINGNEAREST: for every query,
 %   what RINGMATCH gives against every library shape, from the shapes'
@@ -51,11 +51,6 @@
 %                point (NaN when unmatched).
 %     reversed   logical: the reversed candidate won.
 %     mirrored   logical: a mirrored candidate won.
-%     counts     (k form) what the bounds spared, over all queries:
-%                [candidates ruled out by the coarse cost matrix's least
-%                entries, by its alignment, by the full cost matrix's least
-%                entries; searches run; searches the outside bound
-%                stopped].
 %
 %   Memory: the outputs, Q-by-K (or Q-by-k) entries each, are allocated
 %   before the work starts; besides them a call holds four tables of

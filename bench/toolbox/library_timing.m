@@ -167,8 +167,7 @@ for r = 1:rounds
     if m == 1
       T = ringlibrary(HQ, queryCounts, HL, libraryCounts, settings);
     else
-      [entryIdx, entryTotals, ~, ~, ~, spared] = ringlibrary(HQ, queryCounts, HL, ...
-                                                             libraryCounts, settings, k);
+      [entryIdx, entryTotals] = ringlibrary(HQ, queryCounts, HL, libraryCounts, settings, k);
     end
     entrySeconds(r, m) = toc(started);
     entryCpu(r, m) = cputime - cpuStarted;
@@ -180,9 +179,6 @@ for r = 1:rounds
   assert(isequal(entryIdx, idx(:, 1:min(k, K))) && isequal(entryTotals, sorted(:, 1:min(k, K))), ...
          'the compiled nearest shapes are not the sorted rows');
 end
-fprintf(['per query: %.0f candidates ruled out by the coarse bounds, %.0f by the coarse ' ...
-         'alignment, %.0f by the cost matrix''s bound; %.0f searches, %.0f of them stopped ' ...
-         'by the outside bound\n'], spared / entryQueries);
 perPair = median(entrySeconds, 1) / (entryQueries * K);
 cpuPerPair = median(entryCpu, 1) / (entryQueries * K);
 fprintf('\n| run | median per pair | median CPU per pair |\n|---|---|---|\n');

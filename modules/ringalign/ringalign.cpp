@@ -10,6 +10,7 @@
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "core/large_buffer.h"
+#include "core/round_count.h"
 #include "host/mex_boundary.h"
 #include "modules/ringalign/align_messages.h"
 
@@ -28,7 +29,7 @@ constexpr std::int32_t kMaxColumns = INT32_MAX / 4;
 std::int32_t readCount(const mxArray* array, const char* name, const char* mnemonic) {
   const double value = readFirstElement(array, name, mnemonic);
   if (std::isnan(value)) throw CallError(mnemonic, "%s must be a number, not NaN.", name);
-  return addHalfAndTruncate(value);
+  return roundCount(value);
 }
 
 void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

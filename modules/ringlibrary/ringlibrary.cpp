@@ -1,5 +1,5 @@
 // [T, start, reversed, mirrored] = ringlibrary(HQ, queryCounts, HL, libraryCounts, settings)
-// [idx, totals, start, reversed, mirrored, counts] = ringlibrary(..., settings, k)
+// [idx, totals, start, reversed, mirrored] = ringlibrary(..., settings, k)
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "align/align_types.h"
 #include "host/mex_boundary.h"
 #include "library/library_match.h"
+#include "library/nearest_shapes.h"
 #include "modules/ringalign/align_messages.h"
 
 using namespace ringmatch;
@@ -104,7 +105,7 @@ mxArray* createLogicalOutput(std::size_t rows, std::size_t cols) {
 
 void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const bool nearest = nrhs > kInK;
-  requireArgumentCounts(nlhs, nearest ? 6 : 4, nrhs, 5, kUsage);
+  requireArgumentCounts(nlhs, nearest ? 5 : 4, nrhs, 5, kUsage);
   const ColumnMatrix queries = readDoubleMatrix(prhs[kInQueries], "HQ", "invalidDescriptors");
   const ColumnMatrix library = readDoubleMatrix(prhs[kInLibrary], "HL", "invalidDescriptors");
   if (queries.rows != library.rows) {
@@ -142,25 +143,23 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     return CallError("outOfMemory", "out of memory: the %zux%zu results need about %.0f MB.", Q,
                      columns, megabytes);
   };
-  OwnedOutput indexOut, totalOut, startOut, reversedOut, mirroredOut, countsOut;
+  OwnedOutput indexOut, totalOut, startOut, reversedOut, mirroredOut;
   ringmatch::RowWorkspace work;
+  ringmatch::LibraryIndex index;
   // What the pairs' alignments met, printed after each row.
   ringmatch::AlignEvents events;
-  work.events = &events;
   std::int32_t maxQueryPoints = 1;
   for (const std::int32_t M : queryCounts) maxQueryPoints = std::max(maxQueryPoints, M);
   const ringmatch::DescriptorSet shapes{library.data, library.rows, libraryCounts.data(),
                                         static_cast<std::int32_t>(K), candidates};
   try {
     if (nearest) indexOut.reset(createOutputMatrix(Q, columns));
-    if (nearest && nlhs > 5) countsOut.reset(createOutputMatrix(1, 5));
     totalOut.reset(createOutputMatrix(Q, columns));
     startOut.reset(createOutputMatrix(Q, columns));
     reversedOut.reset(createLogicalOutput(Q, columns));
     mirroredOut.reset(createLogicalOutput(Q, columns));
     // Room for the host's copies of the outputs returned (slot 0 always).
-    const OwnedOutput* made[] = {&indexOut,    &totalOut,    &startOut,
-                                 &reversedOut, &mirroredOut, &countsOut};
+    const OwnedOutput* made[] = {&indexOut, &totalOut, &startOut, &reversedOut, &mirroredOut};
     std::size_t returnedBytes = 0;
     int slot = 0;
     for (const OwnedOutput* output : made) {
@@ -174,8 +173,10 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     for (std::size_t v = 0; v < values && queriesFinite; ++v) {
       queriesFinite = std::isfinite(queries.data[v]);
     }
-    if (Q > 0 && K > 0)
-      ringmatch::prepareRows(work, shapes, maxQueryPoints, settings, queriesFinite);
+    if (Q > 0 && K > 0) {
+      index = ringmatch::indexLibrary(shapes, settings, queriesFinite);
+      ringmatch::prepareRows(work, index, maxQueryPoints);
+    }
   } catch (const std::bad_alloc&) {
     throw outOfMemory();
   }
@@ -185,27 +186,21 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
   mxLogical* reversed = static_cast<mxLogical*>(mxGetData(reversedOut.get()));
   mxLogical* mirrored = static_cast<mxLogical*>(mxGetData(mirroredOut.get()));
   std::vector<ringmatch::PairResult> row(K);
-  std::vector<std::int32_t> index(K);
-  double counts[5] = {0, 0, 0, 0, 0};
+  std::vector<std::int32_t> nearestShapes(K);
   const double* query = queries.data;
   for (std::size_t q = 0; q < Q && K > 0; ++q) {
     const std::int32_t M = queryCounts[q];
     if (nearest) {
-      ringmatch::nearestRow(work, query, M, shapes, settings, static_cast<std::int32_t>(k),
-                            index.data(), row.data());
-      counts[0] += static_cast<double>(work.counts.coarseBound);
-      counts[1] += static_cast<double>(work.counts.coarseAlignment);
-      counts[2] += static_cast<double>(work.counts.costBound);
-      counts[3] += static_cast<double>(work.counts.searches);
-      counts[4] += static_cast<double>(work.counts.searchesStopped);
+      ringmatch::nearestRow(work, index, settings, query, M, static_cast<std::int32_t>(k), &events,
+                            nearestShapes.data(), row.data());
     } else {
-      ringmatch::matchRow(work, query, M, shapes, settings, row.data());
+      ringmatch::matchRow(work, index, settings, query, M, &events, row.data());
     }
     ringmatch::printAlignEvents(events, mexPrintf);
     events.clear();
     for (std::size_t r = 0; r < columns; ++r) {
       const std::size_t at = q + r * Q;
-      if (nearest) mxGetPr(indexOut.get())[at] = index[r] + 1.0;
+      if (nearest) mxGetPr(indexOut.get())[at] = nearestShapes[r] + 1.0;
       totals[at] = row[r].total;
       starts[at] = row[r].start;
       reversed[at] = row[r].reversed;
@@ -215,9 +210,7 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
   }
 
   // The host always provides slot 0 (for ans); later ones only when requested.
-  if (countsOut) std::copy(counts, counts + 5, mxGetPr(countsOut.get()));
-  OwnedOutput* outputs[] = {&indexOut,    &totalOut,    &startOut,
-                            &reversedOut, &mirroredOut, &countsOut};
+  OwnedOutput* outputs[] = {&indexOut, &totalOut, &startOut, &reversedOut, &mirroredOut};
   int slot = 0;
   for (OwnedOutput* output : outputs) {
     if (!*output) continue;

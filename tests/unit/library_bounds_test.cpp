@@ -14,6 +14,9 @@
 #include "align/warp_align.h"
 #include "distance/column_distance.h"
 #include "library/library_match.h"
+#include "library/nearest_shapes.h"
+#include "library/pair_bounds.h"
+#include "library/pair_rules.h"
 
 using namespace ringmatch;
 
@@ -118,10 +121,11 @@ TEST(LibraryRows, RowsAndNearestAreThePairsOwn) {
         const ringmatch::MatchSettings settings{
             penalty, 3.0, std::nan(""),
             tent ? ringmatch::PairCost::kTentDiff : ringmatch::PairCost::kAbsDiff, true};
+        const ringmatch::LibraryIndex index = ringmatch::indexLibrary(set, settings, true);
         ringmatch::RowWorkspace work;
-        ringmatch::prepareRows(work, set, M, settings, true);
+        ringmatch::prepareRows(work, index, M);
         std::vector<ringmatch::PairResult> row(K);
-        ringmatch::matchRow(work, query.data(), M, set, settings, row.data());
+        ringmatch::matchRow(work, index, settings, query.data(), M, nullptr, row.data());
         std::vector<double> expected(K);
         std::size_t column = 0;
         for (int j = 0; j < K; ++j) {
@@ -157,10 +161,11 @@ TEST(LibraryRows, RowsAndNearestAreThePairsOwn) {
         for (int k = 1; k <= K; ++k) {
           std::vector<std::int32_t> nearest(k);
           std::vector<ringmatch::PairResult> results(k);
-          ringmatch::nearestRow(work, query.data(), M, set, settings, k, nearest.data(),
-                                results.data());
-          ruledOut += work.counts.coarseBound + work.counts.coarseAlignment + work.counts.costBound;
-          stopped += work.counts.searchesStopped;
+          ringmatch::MatchStatistics spared;
+          ringmatch::nearestRow(work, index, settings, query.data(), M, k, nullptr, nearest.data(),
+                                results.data(), &spared);
+          ruledOut += spared.coarseBound + spared.coarseAlignment + spared.costBound;
+          stopped += spared.searchesStopped;
           std::vector<int> order(K);
           for (int j = 0; j < K; ++j) order[j] = j;
           std::stable_sort(order.begin(), order.end(),
