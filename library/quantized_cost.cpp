@@ -25,12 +25,6 @@ QuantizedRange quantizedRange(double largest, bool nonnegative) {
   return {std::ldexp(1.0, bits - exponent), low};
 }
 
-void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count,
-                     const QuantizedRange& range, std::int16_t* out) {
-  const std::size_t total = static_cast<std::size_t>(rows) * static_cast<std::size_t>(count);
-  for (std::size_t v = 0; v < total; ++v) out[v] = quantize(values[v], range);
-}
-
 std::int32_t quantizedStride(std::int32_t M) {
   return (M + kQuantizedLanes - 1) / kQuantizedLanes * kQuantizedLanes;
 }

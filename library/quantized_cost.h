@@ -54,11 +54,6 @@ inline std::int16_t quantize(double value, const QuantizedRange& range) {
   return static_cast<std::int16_t>(q);
 }
 
-// count columns of rows values each (column-major), quantized into out
-// (same layout).
-void quantizeColumns(const double* values, std::int32_t rows, std::int32_t count,
-                     const QuantizedRange& range, std::int16_t* out);
-
 // The query's M columns of rows values quantized into blocks of
 // kQuantizedLanes columns: value (r, i) at blocks[(i / L) * rows * L + r * L +
 // i % L], L = kQuantizedLanes; lanes past M are 0. blocks holds

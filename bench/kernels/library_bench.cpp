@@ -17,6 +17,7 @@
 #include "distance/column_distance.h"
 #include "library/quantized_cost.h"
 #include "tests/kernel_path_env.h"
+#include "tests/quantized_columns.h"
 
 using namespace ringmatch;
 

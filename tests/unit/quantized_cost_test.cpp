@@ -19,6 +19,7 @@
 
 #include "align/doubled_rows.h"
 #include "dispatch/isa.h"
+#include "tests/quantized_columns.h"
 
 using namespace ringmatch;
 
