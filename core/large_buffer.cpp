@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__linux__) && !defined(RINGMATCH_NO_LARGE_PAGES)
+#if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
 #if defined(MADV_HUGEPAGE)

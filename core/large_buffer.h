@@ -6,9 +6,7 @@
 // work. On Linux a block of at least kLargeBufferThreshold bytes is a mapping
 // of its own, aligned to 2 MiB and marked for transparent huge pages (one
 // fault per 2 MiB), and unmapped when released: nothing outlives the call.
-// Smaller blocks, and every block elsewhere, come from operator new[]; so
-// does every block in a build with RINGMATCH_NO_LARGE_PAGES defined (the
-// benchmarks' build of the module as it was without large pages).
+// Smaller blocks, and every block elsewhere, come from operator new[].
 
 #include <cstddef>
 #include <memory>

@@ -111,7 +111,7 @@ TEST(LargeBuffer, BlocksOfEverySizeAreWholeAndApart) {
 TEST(LargeBuffer, SizesThatCannotBeHadGiveNothing) {
   EXPECT_FALSE(allocateLargeArray<double>(static_cast<std::size_t>(-1) / 4));
   EXPECT_FALSE(allocateLargeArray<std::int32_t>(static_cast<std::size_t>(-1) / 2));
-#if defined(__linux__) && !defined(RINGMATCH_NO_LARGE_PAGES)
+#if defined(__linux__)
   // Large requests are mapped: one as large as the address space, and one
   // that wraps when rounded up to whole pages.
   EXPECT_EQ(allocateLargeBuffer(static_cast<std::size_t>(-1) - 3 * kLargePageBytes), nullptr);
@@ -121,7 +121,7 @@ TEST(LargeBuffer, SizesThatCannotBeHadGiveNothing) {
   releaseLargeBuffer(nullptr, kLargeBufferThreshold);
 }
 
-#if defined(__linux__) && !defined(RINGMATCH_NO_LARGE_PAGES)
+#if defined(__linux__)
 // A large block is a mapping of its own on a 2 MiB boundary, marked for huge
 // pages, exactly as long as asked for in whole pages (not rounded to 2 MiB),
 // and gone once released.
