@@ -43,7 +43,7 @@ const bool kRerank = kModule == "ringrerank";
 const bool kDescribe = kModule == "ringdescribe";
 const bool kChecksum = kModule == "ringchecksum";
 // The inputs a call needs and the outputs it may give.
-const int kMinInputs = kContour || kInner || kRerank ? 1 : kLibrary ? 5 : kDescribe ? 3 : 2;
+const int kMinInputs = kContour || kInner || kRerank ? 1 : kDescribe ? 3 : 2;
 const int kMaxOutputs = kRingalign || kMaskContour || kInner || kRerank || kDescribe ? 2
                         : kLibrary                                                   ? 5
                                                                                      : 1;
@@ -317,6 +317,14 @@ bool readLibraryCounts(const Input& input, std::vector<double>* counts) {
 // alignment is direct) the search: at most min(seedCount, N) seeds of at most
 // 2 min(searchSpan, N) + 1 shifts, each window at most M x N steps.
 double libraryWorkIfAccepted(int nrhs, const std::vector<Input>& inputs) {
+  if (nrhs == 2) {
+    // The rules form: a span per shape and up to 4 point numbers per point.
+    std::vector<double> counts;
+    if (!readLibraryCounts(inputs[0], &counts)) return 0.0;
+    double points = 0.0;
+    for (double N : counts) points += N;
+    return 4.0 * points + static_cast<double>(counts.size());
+  }
   if (nrhs < 5) return 0.0;
   const mxArray* queries = inputs[0].array.get();
   const mxArray* library = inputs[2].array.get();
@@ -722,6 +730,40 @@ void checkRerankOutputs(int nlhs, mxArray* const slots[], const std::vector<Inpu
   }
 }
 
+// ringlibrary's rules form: a span per shape, at least 1 (the option, or
+// the default, which is at most N); each candidate's points a permutation of
+// the shape's, 1:N forward, N:-1:1 reversed (with both directions, every
+// second candidate).
+void checkLibraryRules(int nlhs, mxArray* const slots[], const std::vector<Input>& inputs) {
+  const std::size_t K = mxGetNumberOfElements(inputs[0].array.get());
+  const double* counts = mxGetPr(inputs[0].array.get());
+  const double* settings = mxGetPr(inputs[1].array.get());
+  const bool bothDirections = settings[4] != 0.0;
+  const std::size_t C = (bothDirections ? 2 : 1) * (settings[5] != 0.0 ? 2 : 1);
+  FUZZ_CHECK(isRealDoubleOfShape(slots[0], 1, K), "searchSpan is not 1x%zu", K);
+  std::size_t points = 0;
+  for (std::size_t j = 0; j < K; ++j) {
+    const double span = mxGetPr(slots[0])[j];
+    FUZZ_CHECK(std::isnan(settings[2]) ? span >= 1 && span <= counts[j] : span == settings[2],
+               "searchSpan(%zu) is %g", j + 1, span);
+    points += static_cast<std::size_t>(counts[j]);
+  }
+  if (nlhs < 2) return;
+  FUZZ_CHECK(isRealDoubleOfShape(slots[1], points, C), "points is not %zux%zu", points, C);
+  const double* out = mxGetPr(slots[1]);
+  for (std::size_t c = 0; c < C; ++c) {
+    std::size_t row = 0;
+    for (std::size_t j = 0; j < K; ++j) {
+      const double N = counts[j];
+      for (double i = 0; i < N; ++i, ++row) {
+        const double expected = bothDirections && c % 2 == 1 ? N - i : i + 1;
+        FUZZ_CHECK(out[row + c * points] == expected, "points(%zu, %zu) is %g", row + 1, c + 1,
+                   out[row + c * points]);
+      }
+    }
+  }
+}
+
 // ringlibrary: each output Q-by-K (or Q-by-min(k, K)) of its class; starts
 // are points of the shape or NaN; a reversed or mirrored candidate only when
 // the library holds one. The k form is checked against the full table of the
@@ -731,6 +773,10 @@ void checkLibraryOutputs(int nlhs, mxArray* const slots[], const std::vector<Inp
                          const std::string& printed) {
   FUZZ_CHECK(isValidRingalignPrint(printed, false), "unexpected text printed (%zu bytes)",
              printed.size());
+  if (inputs.size() == 2) {
+    checkLibraryRules(nlhs, slots, inputs);
+    return;
+  }
   const bool nearest = inputs.size() > 5;
   const std::size_t Q = mxGetNumberOfElements(inputs[1].array.get());
   const std::size_t K = mxGetNumberOfElements(inputs[3].array.get());

@@ -26,13 +26,16 @@ double defaultSearchSpan(double seedOption, std::int32_t N) {
   return 1.0 + std::ceil((std::ceil(points / seeds) - 1.0) / 2.0);
 }
 
+double searchSpanOption(const MatchSettings& settings, std::int32_t N) {
+  return std::isnan(settings.spanOption) ? defaultSearchSpan(settings.seedOption, N)
+                                         : settings.spanOption;
+}
+
 PairShape pairShape(const MatchSettings& settings, std::int32_t N) {
   PairShape shape;
   shape.N = N;
   shape.seedCount = roundCount(settings.seedOption);
-  const double span = std::isnan(settings.spanOption) ? defaultSearchSpan(settings.seedOption, N)
-                                                      : settings.spanOption;
-  shape.searchSpan = roundCount(span);
+  shape.searchSpan = roundCount(searchSpanOption(settings, N));
   shape.direct = shape.seedCount == 1 && shape.searchSpan == 1;
   return shape;
 }

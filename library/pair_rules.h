@@ -4,8 +4,8 @@
 // applies them: where each candidate's descriptors lie, which candidate is
 // reversed or mirrored, the search a pair runs (seeds, the default span, or
 // the direct alignment), and the point of the shape that a reversed
-// candidate's point is. ringmatch's .m layer reaches the span and the
-// reversed match through ringlibrary's rules form (modules/ringlibrary).
+// candidate's point is. ringmatch's .m layer takes the span and the points
+// from ringlibrary's rules form (modules/ringlibrary), which returns these.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +51,10 @@ inline bool candidateMirrored(const MatchSettings& settings, std::int32_t c) {
 // the seeds, which lie at most ceil(N / seeds) apart:
 // 1 + ceil((ceil(N / seeds) - 1) / 2), seeds = min(SeedCount, N).
 double defaultSearchSpan(double seedOption, std::int32_t N);
+
+// The SearchSpan option of a pair with a library shape of N points: the
+// option, or the default when it is NaN (before ringalign's rounding).
+double searchSpanOption(const MatchSettings& settings, std::int32_t N);
 
 // The search of a pair with a library shape of N points: ringalign's
 // seedCount and searchSpan (the default span when the option is NaN), and

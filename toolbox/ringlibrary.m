@@ -1,6 +1,7 @@
 %RINGLIBRARY  Match query descriptors against a library of shapes, compiled.
 %   [T, start, reversed, mirrored] = RINGLIBRARY(HQ, queryCounts, HL, libraryCounts, settings)
 %   [idx, totals, start, reversed, mirrored] = RINGLIBRARY(HQ, queryCounts, HL, libraryCounts, settings, k)
+%   [searchSpan, points] = RINGLIBRARY(libraryCounts, settings)
 %
 %   The compiled loop under RINGMATCHALL and RINGNEAREST: for every query,
 %   what RINGMATCH gives against every library shape, from the shapes'
@@ -21,6 +22,10 @@
 %   (docs/design/nearest_bounds.md).
 %   The result is exactly the first k of the full row sorted by total, ties
 %   in library order.
+%   With only libraryCounts and settings, the rules by which the other
+%   forms match each library shape, which RINGMATCH takes from here too: the
+%   searchSpan its pairs are searched with, and the point numbers of its
+%   candidates.
 %
 %   Inputs:
 %     HQ             R-by-sum(queryCounts) double: the descriptors of the
@@ -51,6 +56,14 @@
 %                point (NaN when unmatched).
 %     reversed   logical: the reversed candidate won.
 %     mirrored   logical: a mirrored candidate won.
+%     searchSpan 1-by-K: each library shape's searchSpan, as RINGALIGN is
+%                given it: settings' searchSpan, or RINGMATCH's default
+%                for the shape's N points, 1 + ceil((ceil(N / seeds) - 1) /
+%                2) with seeds = min(seedCount, N).
+%     points     sum(libraryCounts)-by-C: for each library shape in turn
+%                (its N rows), column c the shape's point that each point
+%                of candidate c is: 1:N, or N:-1:1 for a reversed one
+%                (mirroring keeps numbers).
 %
 %   Memory: the outputs, Q-by-K (or Q-by-k) entries each, are allocated
 %   before the work starts; besides them a call holds four tables of
@@ -59,7 +72,7 @@
 %   single bins). HQ and HL are read in place, never copied.
 %
 %   Errors (identifier: raised when):
-%     ringlibrary:notEnoughInputs     fewer than 5 inputs.
+%     ringlibrary:notEnoughInputs     fewer than 5 inputs (other than 2).
 %     ringlibrary:tooManyOutputs      more outputs than the form has.
 %     ringlibrary:invalidDescriptors  HQ or HL is not a real, full double
 %                                     matrix.
@@ -121,6 +134,16 @@
 %! assert (size (ringlibrary (zeros (60, 0), [], HL, counts, settings)), [0 4]);
 %! assert (size (ringlibrary (H{1}, 30, zeros (60, 0), [], settings)), [1 0]);
 %! assert (size (ringlibrary (H{1}, 30, zeros (60, 0), [], settings, 3)), [1 0]);
+
+%!test
+%! % The rules form: the default span per shape (or the option), and the
+%! % candidates' points, reversed ones backwards.
+%! [span, points] = ringlibrary ([60 7 1], [0.1 8 NaN 0 1 0]);
+%! assert (span, [1 + ceil((ceil (60 / 8) - 1) / 2), 1, 1]);
+%! assert (points, [1:60, 1:7, 1; 60:-1:1, 7:-1:1, 1]');
+%! assert (ringlibrary ([60 7], [0.1 8 5 0 0 1]), [5 5]);
+%! [~, points] = ringlibrary (4, [0.1 8 NaN 0 0 1]);
+%! assert (points, [1:4; 1:4]');
 
 %!error id=ringlibrary:notEnoughInputs ringlibrary (1, 1, 1, 1)
 %!error id=ringlibrary:rowMismatch ringlibrary (ones (3, 2), 2, ones (4, 2), 2, [0.1 8 NaN 0 0 0])

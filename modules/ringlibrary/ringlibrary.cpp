@@ -1,5 +1,6 @@
 // [T, start, reversed, mirrored] = ringlibrary(HQ, queryCounts, HL, libraryCounts, settings)
 // [idx, totals, start, reversed, mirrored] = ringlibrary(..., settings, k)
+// [searchSpan, points] = ringlibrary(libraryCounts, settings)
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "host/mex_boundary.h"
 #include "library/library_match.h"
 #include "library/nearest_shapes.h"
+#include "library/pair_rules.h"
 #include "modules/ringalign/align_messages.h"
 
 using namespace ringmatch;
@@ -20,18 +22,20 @@ using namespace ringmatch;
 namespace {
 
 enum { kInQueries, kInQueryCounts, kInLibrary, kInLibraryCounts, kInSettings, kInK };
+enum { kInRulesCounts, kInRulesSettings };
 enum { kSetPenalty, kSetSeedCount, kSetSearchSpan, kSetTentdiff, kSetBoth, kSetMirror };
 
 const char kUsage[] =
     "[T, start, reversed, mirrored] = ringlibrary(HQ, queryCounts, HL, libraryCounts, settings) "
     "or [idx, totals, start, reversed, mirrored] = ringlibrary(HQ, queryCounts, HL, "
-    "libraryCounts, settings, k)";
+    "libraryCounts, settings, k) or [searchSpan, points] = ringlibrary(libraryCounts, settings)";
 
 // The unmatched marker 4*N must fit in a signed 32-bit integer.
 constexpr std::int32_t kMaxPoints = INT32_MAX / 4;
 
 // The point counts of one side, each a whole number of 1 .. kMaxPoints,
-// adding up to the columns of its descriptors (times candidates).
+// adding up to the columns of its descriptors (times candidates) unless
+// columns is negative.
 std::vector<std::int32_t> readCounts(const mxArray* array, const char* name, std::int32_t columns,
                                      std::int32_t candidates, const char* what) {
   const ColumnMatrix counts = readDoubleMatrix(array, name, "invalidCounts");
@@ -50,7 +54,7 @@ std::vector<std::int32_t> readCounts(const mxArray* array, const char* name, std
     result[j] = static_cast<std::int32_t>(value);
     sum += static_cast<std::size_t>(result[j]) * candidates;
   }
-  if (sum != static_cast<std::size_t>(columns)) {
+  if (columns >= 0 && sum != static_cast<std::size_t>(columns)) {
     throw CallError("countMismatch", "%s adds up to %zu columns, but %s has %d.", name, sum, what,
                     columns);
   }
@@ -103,7 +107,52 @@ mxArray* createLogicalOutput(std::size_t rows, std::size_t cols) {
   return array;
 }
 
+// The library's rules of a pair, as the matching forms apply them: the
+// searchSpan each shape's pairs are searched with, and for each candidate
+// the shape's point that each of its points is.
+void rulesCall(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
+  requireArgumentCounts(nlhs, 2, 2, 2, kUsage);
+  std::int32_t candidates = 1;
+  const ringmatch::MatchSettings settings = readSettings(prhs[kInRulesSettings], &candidates);
+  const std::vector<std::int32_t> counts =
+      readCounts(prhs[kInRulesCounts], "libraryCounts", -1, candidates, "");
+  std::size_t points = 0;
+  for (const std::int32_t N : counts) points += static_cast<std::size_t>(N);
+  OwnedOutput spanOut, pointsOut;
+  try {
+    spanOut.reset(createOutputMatrix(1, counts.size()));
+    if (nlhs > 1) {
+      pointsOut.reset(createOutputMatrix(points, static_cast<std::size_t>(candidates)));
+      requireRoomForHostCopies(outputBytes(spanOut.get()) + outputBytes(pointsOut.get()));
+    }
+  } catch (const std::bad_alloc&) {
+    throw CallError("outOfMemory", "out of memory: the %zux%d point numbers need about %.0f MB.",
+                    points, candidates, static_cast<double>(points) * candidates * 8.0 / 1048576.0);
+  }
+  double* spans = mxGetPr(spanOut.get());
+  for (std::size_t j = 0; j < counts.size(); ++j) {
+    spans[j] = ringmatch::searchSpanOption(settings, counts[j]);
+  }
+  if (pointsOut) {
+    double* out = mxGetPr(pointsOut.get());
+    for (std::int32_t c = 0; c < candidates; ++c) {
+      const bool reversed = ringmatch::candidateReversed(settings, c);
+      for (const std::int32_t N : counts) {
+        for (std::int32_t i = 0; i < N; ++i) {
+          *out++ = ringmatch::shapePoint(i, N, reversed);
+        }
+      }
+    }
+    plhs[1] = pointsOut.release();
+  }
+  plhs[0] = spanOut.release();
+}
+
 void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs == 2) {
+    rulesCall(nlhs, plhs, prhs);
+    return;
+  }
   const bool nearest = nrhs > kInK;
   requireArgumentCounts(nlhs, nearest ? 5 : 4, nrhs, 5, kUsage);
   const ColumnMatrix queries = readDoubleMatrix(prhs[kInQueries], "HQ", "invalidDescriptors");

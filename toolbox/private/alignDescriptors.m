@@ -4,13 +4,10 @@ function [match, total, info] = alignDescriptors(HP, HQ, opts)
 % skipped) and keeps the cheapest, the first in HQ's order among equal
 % totals. match is in Q's own point numbers whichever candidate won.
 N = size(HQ{1}, 2);
-span = opts.SearchSpan;
-if isempty(span)
-  % The least span whose neighbourhoods reach every shift between the seeds,
-  % which lie at most ceil(N / seeds) apart.
-  seeds = min(opts.SeedCount, N);
-  span = 1 + ceil((ceil(N / seeds) - 1) / 2);
-end
+% The span (opts.SearchSpan, or the default for N points) and, for each
+% candidate present, the point of Q that each of its points is, by the
+% library's own rules.
+[span, points] = ringlibrary(N, librarySettings(opts));
 if strcmp(opts.Cost, 'tentdiff')
   distance = @tentdiff;
 else
@@ -31,12 +28,9 @@ for c = 1:4
   end
 end
 reversed = winner == 2 || winner == 4;
-if reversed
-  % Point j of the reversed contour is point N + 1 - j of Q; the marker of
-  % an unmatched row (4*N + 1) stays as it is. Mirroring keeps numbers.
-  matched = match <= N;
-  match(matched) = N + 1 - match(matched);
-end
+% The marker of an unmatched row (4*N + 1) stays as it is.
+matched = match <= N;
+match(matched) = points(match(matched), nnz(~cellfun(@isempty, HQ(1:winner))));
 start = match(1);
 if start > N
   start = NaN;
