@@ -49,7 +49,7 @@ shapes = shapes(1:tableShapes);
 plainRows = min(10, tableShapes);
 H = cellfun(@contourhist, shapes, 'UniformOutput', false);
 Hreversed = cellfun(@(S) contourhist(S(:, end:-1:1)), shapes, 'UniformOutput', false);
-spans = cellfun(@(S) 1 + ceil((ceil(size(S, 2) / min(8, size(S, 2))) - 1) / 2), shapes);
+spans = ringlibrary(cellfun(@(S) size(S, 2), shapes), [0.1 8 NaN 0 0 0]);
 fprintf('The table: %d contours of 100 points, one worker, default options\n', tableShapes);
 names = {'plain loop', 'ringmatchall'};
 pairs = [plainRows * tableShapes, tableShapes ^ 2];
