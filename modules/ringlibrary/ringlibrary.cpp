@@ -116,18 +116,30 @@ void rulesCall(int nlhs, mxArray* plhs[], const mxArray* prhs[]) {
   const ringmatch::MatchSettings settings = readSettings(prhs[kInRulesSettings], &candidates);
   const std::vector<std::int32_t> counts =
       readCounts(prhs[kInRulesCounts], "libraryCounts", -1, candidates, "");
+  // More points than size_t counts (a 32-bit host) are more memory than
+  // there is.
   std::size_t points = 0;
-  for (const std::int32_t N : counts) points += static_cast<std::size_t>(N);
+  double pointCount = 0.0;
+  bool fits = true;
+  for (const std::int32_t N : counts) {
+    pointCount += N;
+    fits = fits && points <= static_cast<std::size_t>(-1) - static_cast<std::size_t>(N);
+    if (fits) points += static_cast<std::size_t>(N);
+  }
+  const auto outOfMemory = [&] {
+    return CallError("outOfMemory", "out of memory: the %.0fx%d point numbers need about %.0f MB.",
+                     pointCount, candidates, pointCount * candidates * 8.0 / 1048576.0);
+  };
   OwnedOutput spanOut, pointsOut;
   try {
+    if (!fits) throw std::bad_alloc();
     spanOut.reset(createOutputMatrix(1, counts.size()));
     if (nlhs > 1) {
       pointsOut.reset(createOutputMatrix(points, static_cast<std::size_t>(candidates)));
       requireRoomForHostCopies(outputBytes(spanOut.get()) + outputBytes(pointsOut.get()));
     }
   } catch (const std::bad_alloc&) {
-    throw CallError("outOfMemory", "out of memory: the %zux%d point numbers need about %.0f MB.",
-                    points, candidates, static_cast<double>(points) * candidates * 8.0 / 1048576.0);
+    throw outOfMemory();
   }
   double* spans = mxGetPr(spanOut.get());
   for (std::size_t j = 0; j < counts.size(); ++j) {

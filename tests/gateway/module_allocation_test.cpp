@@ -113,7 +113,19 @@ std::vector<Row> table() {
          }}}},
       {"ringlibrary",
        nullptr,
-       {{4, [library] { return library(false); }}, {5, [library] { return library(true); }}}},
+       {{4, [library] { return library(false); }},
+        {5, [library] { return library(true); }},
+        {2,
+         [kNaN] {
+           // The rules form: the spans and points of the same library shapes.
+           return list(
+               [] {
+                 return doubleMatrix(1, 3, {6, 7, 5});
+               },
+               [kNaN] {
+                 return doubleMatrix(1, 6, {0.3, 2, kNaN, 0, 1, 1});
+               });
+         }}}},
       {"ringchecksum",
        nullptr,
        {{1,
