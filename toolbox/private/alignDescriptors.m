@@ -15,14 +15,17 @@ else
 end
 totals = NaN(1, 4);
 winner = 0;
+present = 0;  % candidates aligned so far: the winner's column of points
 for c = 1:4
   if isempty(HQ{c})
     continue;
   end
+  present = present + 1;
   [candidateMatch, totals(c)] = ringalign(distance(HP, HQ{c}), opts.Penalty, opts.SeedCount, ...
                                           span);
   if winner == 0 || totals(c) < total
     winner = c;
+    column = present;
     total = totals(c);
     match = candidateMatch;
   end
@@ -30,7 +33,7 @@ end
 reversed = winner == 2 || winner == 4;
 % The marker of an unmatched row (4*N + 1) stays as it is.
 matched = match <= N;
-match(matched) = points(match(matched), nnz(~cellfun(@isempty, HQ(1:winner))));
+match(matched) = points(match(matched), column);
 start = match(1);
 if start > N
   start = NaN;
