@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "contour/mask_boundary.h"
-#include "host/contour_gateway.h"
+#include "contour/resample_contour.h"
+#include "host/mex_boundary.h"
+#include "host/point_count.h"
 
 using namespace ringmatch;
 
@@ -87,8 +89,9 @@ void maskContourCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     xy[2 * k + 1] = static_cast<double>(boundary[k] % rows + 1);
   }
   std::vector<std::size_t>().swap(boundary);
-  OwnedOutput P;
-  if (resampleIntoOutput(xy, mxGetN(B.get()), n, &P) != ResampleStatus::kResampled) {
+  OwnedOutput P(createOutputMatrix(2, static_cast<std::size_t>(n)));
+  if (resampleClosedContour(xy, mxGetN(B.get()), static_cast<std::size_t>(n), mxGetPr(P.get())) !=
+      ResampleStatus::kResampled) {
     throw CallError("internalError", "the traced boundary could not be resampled.");
   }
   // P alone has had its room; B returned beside it needs theirs together.

@@ -1,6 +1,8 @@
 // Q = resamplecontour(P, n)
 
-#include "host/contour_gateway.h"
+#include "contour/resample_contour.h"
+#include "host/mex_boundary.h"
+#include "host/point_count.h"
 
 using namespace ringmatch;
 
@@ -19,8 +21,9 @@ void resampleContourCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prh
                     P.cols);
   }
   const std::int32_t n = nrhs > kInCount ? readPointCount(prhs[kInCount]) : kDefaultPointCount;
-  OwnedOutput Q;
-  switch (resampleIntoOutput(P.data, static_cast<std::size_t>(P.cols), n, &Q)) {
+  OwnedOutput Q(createOutputMatrix(2, static_cast<std::size_t>(n)));
+  switch (resampleClosedContour(P.data, static_cast<std::size_t>(P.cols),
+                                static_cast<std::size_t>(n), mxGetPr(Q.get()))) {
     case ResampleStatus::kNotFinite:
       throw CallError("invalidContour", "P must be finite (it holds NaN or Inf).");
     case ResampleStatus::kZeroLength:

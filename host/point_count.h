@@ -1,14 +1,11 @@
 #pragma once
 
-// What the two contour modules' gateways share: the point count n and the
-// resampling of a traced or given contour into a new output.
+// The point count n that the contour modules' gateways read.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
-#include "contour/resample_contour.h"
 #include "host/mex_boundary.h"
 
 namespace ringmatch {
@@ -30,17 +27,6 @@ inline std::int32_t readPointCount(const mxArray* array) {
                     value);
   }
   return static_cast<std::int32_t>(value);
-}
-
-// The 2-by-n output of resampling the count points of a 2-by-count contour.
-// Returns the logic's status; the output is owned by *out only when resampled.
-inline ringmatch::ResampleStatus resampleIntoOutput(const double* points, std::size_t count,
-                                                    std::int32_t n, OwnedOutput* out) {
-  OwnedOutput Q(createOutputMatrix(2, static_cast<std::size_t>(n)));
-  const ringmatch::ResampleStatus status = ringmatch::resampleClosedContour(
-      points, count, static_cast<std::size_t>(n), mxGetPr(Q.get()));
-  if (status == ringmatch::ResampleStatus::kResampled) *out = std::move(Q);
-  return status;
 }
 
 }  // namespace ringmatch
