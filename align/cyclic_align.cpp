@@ -18,10 +18,9 @@
 #include "align/search_bounds.h"
 #include "align/search_plan.h"
 #include "align/search_scratch.h"
-#include "align/window_tables.h"
 #include "align/window_totals.h"
+#include "align/window_totals_kernels.h"
 #include "core/large_buffer.h"
-#include "dispatch/isa.h"
 
 namespace ringmatch {
 
@@ -40,10 +39,9 @@ enum class Evaluation { kTotals, kAtMostBound, kAboveBound };
 // the band's totals prove the search's total at most the outside bound, with
 // *decided that upper bound; kAboveBound when the ring's pass proves it above
 // (given each row's least cost).
-Evaluation evaluateOnRows(const DoubledRows& rows, double penalty, bool neverNaN, Isa isa,
-                          const SearchPlan& plan, const SearchScratch& scratch,
+Evaluation evaluateOnRows(const SearchKernels& kernels, const DoubledRows& rows, double penalty,
+                          bool neverNaN, const SearchPlan& plan, const SearchScratch& scratch,
                           const SearchRequest& request, double* decided) {
-  const SearchKernels& kernels = searchKernels(isa);
   SearchBounds bounds = searchBounds(
       kernels, rows, penalty, neverNaN, WindowPruning{request.outsideBound, request.rowLeast},
       plan.needed, scratch.rows, scratch.rowDoubles, scratch.cellBounds, scratch.cellBoundInts);
@@ -76,10 +74,11 @@ std::vector<double> columnsOfRows(const DoubledRows& rows) {
 
 bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                   const SearchCosts& costs, double penalty, std::int32_t seedCount,
-                  std::int32_t searchSpan, const SearchRequest& request, AlignEvents* events) {
+                  std::int32_t searchSpan, const SearchRequest& request, AlignEvents* events,
+                  Isa isa) {
   const std::int32_t M = costs.rows.M;
   const std::int32_t N = costs.rows.N;
-  const Isa isa = selectIsa();
+  const SearchKernels& kernels = searchKernels(isa);
   const SearchScratch scratch = carveSearchScratch(workspace, M, N);
   const SearchPlan plan = planSearch(N, seedCount, searchSpan, scratch.needed);
   if (match != nullptr) std::fill(match, match + M, unmatchedMarker(N));
@@ -98,7 +97,7 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
   double onlyTotal = 0.0;
   const double* totals = scratch.totals;
   if (plan.distinctShifts == 1) {
-    fillWindowTables(workspace, RotatedWindow{columns(), M, N, plan.lastShift}, penalty, isa);
+    kernels.fillTables(workspace, RotatedWindow{columns(), M, N, plan.lastShift}, penalty);
     onlyTotal = workspace.acc[static_cast<std::size_t>(M) * static_cast<std::size_t>(N) - 1];
     totals = &onlyTotal;
     tablesShift = plan.lastShift;
@@ -114,7 +113,7 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
       neverNaN = candidatesNeverNaN(copyDoubledRows(costs.columns, M, N, doubled.get()), penalty);
     }
     double decided = 0.0;
-    switch (evaluateOnRows(rows, penalty, neverNaN, isa, plan, scratch, request, &decided)) {
+    switch (evaluateOnRows(kernels, rows, penalty, neverNaN, plan, scratch, request, &decided)) {
       case Evaluation::kAtMostBound:
         *total = decided;
         return true;
@@ -141,7 +140,7 @@ bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* 
   }
   if (deciding) return true;
   if (accepted.idBest != -1 && match != nullptr) {
-    backtraceAccepted(workspace, isa, columns(), penalty, M, N, accepted.idBest, accepted.total,
+    backtraceAccepted(workspace, kernels, columns(), penalty, M, N, accepted.idBest, accepted.total,
                       tablesShift, match, events);
   }
   return true;

@@ -6,6 +6,7 @@
 #include "align/align_events.h"
 #include "align/align_types.h"
 #include "align/doubled_rows.h"
+#include "dispatch/isa.h"
 
 namespace ringmatch {
 
@@ -71,9 +72,11 @@ struct SearchRequest {
 // columns, allocates one M x 2N copy of the cost (on large pages where
 // offered; throws std::bad_alloc when it cannot have it) when the order visits
 // more than one shift, and uses the workspace tables as scratch until then.
+// Runs on the kernels of isa; every set gives the same results.
 bool searchShifts(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                   const SearchCosts& costs, double penalty, std::int32_t seedCount,
-                  std::int32_t searchSpan, const SearchRequest& request, AlignEvents* events);
+                  std::int32_t searchSpan, const SearchRequest& request, AlignEvents* events,
+                  Isa isa);
 
 // The k-th of seedCount evenly spaced seeds over N shifts: k*N/seedCount to the
 // nearest integer, a half going up. Requires 1 <= seedCount <= N, 0 <= k < seedCount.

@@ -4,11 +4,12 @@
 
 namespace ringmatch {
 
-void backtraceAccepted(const AlignWorkspace& workspace, Isa isa, const double* cost, double penalty,
-                       std::int32_t M, std::int32_t N, std::int32_t idBest, double total,
-                       std::int32_t tablesShift, std::int32_t* match, AlignEvents* events) {
+void backtraceAccepted(const AlignWorkspace& workspace, const SearchKernels& kernels,
+                       const double* cost, double penalty, std::int32_t M, std::int32_t N,
+                       std::int32_t idBest, double total, std::int32_t tablesShift,
+                       std::int32_t* match, AlignEvents* events) {
   if (tablesShift != idBest) {
-    fillWindowTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty, isa);
+    kernels.fillTables(workspace, RotatedWindow{cost, M, N, idBest}, penalty);
   }
   // Its result is not needed: a failed backtrace has recorded itself, and
   // the rows it did not reach keep the marker, which the remap leaves alone.

@@ -3,14 +3,14 @@
 #include <cstddef>
 
 #include "align/window_tables.h"
-#include "dispatch/isa.h"
+#include "align/window_totals_kernels.h"
 
 namespace ringmatch {
 
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                const double* cost, double penalty, std::int32_t M, std::int32_t N,
-               AlignEvents* events) {
-  fillWindowTables(workspace, RotatedWindow{cost, M, N, 0}, penalty, selectIsa());
+               AlignEvents* events, Isa isa) {
+  searchKernels(isa).fillTables(workspace, RotatedWindow{cost, M, N, 0}, penalty);
 
   const std::int32_t marker = unmatchedMarker(N);
   for (std::int32_t i = 0; i < M; ++i) match[i] = marker;

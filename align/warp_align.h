@@ -4,6 +4,7 @@
 
 #include "align/align_events.h"
 #include "align/align_types.h"
+#include "dispatch/isa.h"
 
 namespace ringmatch {
 
@@ -13,9 +14,9 @@ namespace ringmatch {
 // Returns true when the path was traced. Appends to events (unless null) an
 // abort when the total reaches kAbortTotal, or a backtrace's bad link code.
 // Requires M >= 1, N >= 1, 4*N fitting in 32 bits, and workspace tables of at
-// least M*N cells.
+// least M*N cells. Fills the tables on the kernels of isa.
 bool warpAlign(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                const double* cost, double penalty, std::int32_t M, std::int32_t N,
-               AlignEvents* events);
+               AlignEvents* events, Isa isa);
 
 }  // namespace ringmatch

@@ -1,5 +1,5 @@
-// The table fill's dispatch, its portable kernel and edge pieces, and the
-// backtrace.
+// The table fill's edge pieces, which every instruction set's fill uses, and
+// the backtrace.
 
 #include "align/window_tables.h"
 
@@ -9,25 +9,6 @@
 #include "align/window_tables_kernels.h"
 
 namespace ringmatch {
-
-void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
-                      Isa isa) {
-  switch (isa) {
-#if defined(RINGMATCH_HAVE_AVX2)
-    case Isa::kAvx2:
-      fillTablesAvx2(workspace, window, penalty);
-      return;
-#endif
-#if defined(RINGMATCH_HAVE_NEON)
-    case Isa::kNeon:
-      fillTablesNeon(workspace, window, penalty);
-      return;
-#endif
-    default:
-      fillTablesPortable(workspace, window, penalty);
-      return;
-  }
-}
 
 const double* windowColumn(const RotatedWindow& window, std::int32_t j) {
   std::int32_t column = window.firstColumn + j;  // < 2N, no overflow

@@ -1,23 +1,17 @@
 #pragma once
 
-// The tables of one window, filled on the kernels of an instruction set, and
-// their backtrace. Every instruction set's kernel evaluates the same
-// recurrence with the same operations in the same grouping, so the tables
-// agree to the bit; they differ only in the order in which they visit cells
-// that do not depend on each other.
+// The backtrace of one window's tables, once filled by an instruction set's
+// fillTables (window_totals_kernels.h). Every instruction set's fill
+// evaluates the same recurrence with the same operations in the same
+// grouping, so the tables agree to the bit; they differ only in the order in
+// which they visit cells that do not depend on each other.
 
 #include <cstdint>
 
 #include "align/align_events.h"
 #include "align/align_types.h"
-#include "dispatch/isa.h"
 
 namespace ringmatch {
-
-// Fills every cell of the tables (column-major, M rows) for the window, on the
-// kernels of the path.
-void fillWindowTables(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty,
-                      Isa isa);
 
 // The backtrace of filled tables into match (rows it does not reach keep what
 // they held). Returns 0, or the first link code that is not 1, 2 or 3.

@@ -1,18 +1,24 @@
 #pragma once
 
-// The kernels behind fillWindowTables, one per instruction set.
+// The table fills of a window, one per instruction set: the fillTables of
+// each set's SearchKernels (window_totals_kernels.h).
 
 #include <cstdint>
 
 #include "align/align_types.h"
+#include "dispatch/portable_sse2.h"
 
 namespace ringmatch {
 
-// The portable kernel: the recurrence without branches, four columns at
-// a time, in two SSE2 vectors where the compiler targets SSE2
-// (dispatch/portable_sse2.h), else in scalar code.
-void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& window,
-                        double penalty);
+// The baseline kernel (window_tables_portable.cpp): the recurrence without
+// branches, four columns at a time, in two SSE2 vectors where the compiler
+// targets SSE2 (dispatch/portable_sse2.h: fillTablesSse2), else in plain
+// scalar code (fillTablesLoops); a build has one of the two.
+#if RINGMATCH_PORTABLE_SSE2
+void fillTablesSse2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
+#else
+void fillTablesLoops(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
+#endif
 void fillTablesAvx2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
 // AArch64 only.
 void fillTablesNeon(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);

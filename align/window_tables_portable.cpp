@@ -1,4 +1,4 @@
-// Portable kernel of the table fill: strips of four window columns filled
+// The baseline kernel of the table fill: strips of four window columns filled
 // along their anti-diagonals, so that four cells that do not depend on each
 // other are in flight at once, and the choice and its link code made without
 // branches (on random costs it is a coin toss, and a mispredicted branch costs
@@ -117,8 +117,7 @@ void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, dou
 
 }  // namespace
 
-void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& window,
-                        double penalty) {
+void fillTablesSse2(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
   fillTablesInStrips(workspace, window, penalty, fillStrip);
 }
 
@@ -215,8 +214,7 @@ void fillStrip(const AlignWorkspace& workspace, const RotatedWindow& window, dou
 
 }  // namespace
 
-void fillTablesPortable(const AlignWorkspace& workspace, const RotatedWindow& window,
-                        double penalty) {
+void fillTablesLoops(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty) {
   fillFirstRowAndColumn(workspace, window, penalty);
   std::int32_t j0 = 1;
   if (window.M >= 2) {

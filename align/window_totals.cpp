@@ -113,10 +113,10 @@ std::int32_t evaluateWindows(const SearchKernels& kernels, const DoubledRows& ro
     }
     return stopped;
   }
-  // The path's kernel where it fits the call, else the portable one of eight
+  // The path's kernel where it fits the call, else the baseline one of eight
   // lanes, else (M == 1, where a window is one sum) one lane.
   const SearchKernels* kernel = &kernels;
-  if (!kernel->fits(rows, scratchDoubles)) kernel = &portableSearchKernels();
+  if (!kernel->fits(rows, scratchDoubles)) kernel = &baselineSearchKernels();
   if (!kernel->fits(rows, scratchDoubles)) kernel = &scalarSearchKernels();
   const int lanesPerGroup = kernel->lanesPerGroup;
   const std::vector<std::int32_t> lanes = laneGroups(needed, N, lanesPerGroup, bounds.guess.data());

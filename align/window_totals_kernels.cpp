@@ -1,5 +1,5 @@
-// The table of the search's kernels by instruction set: the one place that
-// knows which kernels this build has.
+// The tables of the alignment's kernels by instruction set: the one place
+// that knows which of them this build has.
 
 #include "align/window_totals_kernels.h"
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "align/search_bounds.h"
+#include "align/window_tables_kernels.h"
 
 namespace ringmatch {
 
@@ -15,10 +16,22 @@ namespace {
 bool anyRows(const DoubledRows&, std::size_t) { return true; }
 bool twoRowsOrMore(const DoubledRows& rows, std::size_t) { return rows.M >= 2; }
 
-constexpr SearchKernels kScalarKernels{kScalarLanesPerGroup, anyRows,    windowTotalsScalar,
-                                       ringLaterRows,        bandTotals, false};
-constexpr SearchKernels kPortableKernels{
-    kPortableLanesPerGroup, twoRowsOrMore, windowTotalsPortable, ringLaterRows, bandTotals, false};
+#if RINGMATCH_PORTABLE_SSE2
+constexpr auto kBaselineFill = fillTablesSse2;
+constexpr auto kBaselineTotals = windowTotalsSse2;
+#else
+constexpr auto kBaselineFill = fillTablesLoops;
+constexpr auto kBaselineTotals = windowTotalsLoops;
+#endif
+
+// The scalar one lane serves only as the totals' last fallback.
+constexpr SearchKernels kScalarKernels{
+    kBaselineFill, kScalarLanesPerGroup, anyRows, windowTotalsScalar,
+    ringLaterRows, bandTotals,           false};
+constexpr SearchKernels kBaselineKernels{kBaselineFill, kBaselineLanesPerGroup,
+                                         twoRowsOrMore, kBaselineTotals,
+                                         ringLaterRows, bandTotals,
+                                         false};
 
 #if defined(RINGMATCH_HAVE_AVX2)
 bool avx2ScratchFits(const DoubledRows& rows, std::size_t scratchDoubles) {
@@ -33,13 +46,19 @@ bool ringLaterRowsAvx2Wide(const DoubledRows& rows, double penalty, double* late
   }
   return ringLaterRows(rows, penalty, laterRows, ringStart, cellBounds, scratch, decline);
 }
-constexpr SearchKernels kAvx2Kernels{kAvx2LanesPerGroup,    avx2ScratchFits, windowTotalsAvx2,
-                                     ringLaterRowsAvx2Wide, bandTotalsAvx2,  true};
+constexpr SearchKernels kAvx2Kernels{fillTablesAvx2,
+                                     kAvx2LanesPerGroup,
+                                     avx2ScratchFits,
+                                     windowTotalsAvx2,
+                                     ringLaterRowsAvx2Wide,
+                                     bandTotalsAvx2,
+                                     true};
 #endif
 
 #if defined(RINGMATCH_HAVE_NEON)
-constexpr SearchKernels kNeonKernels{kNeonLanesPerGroup, twoRowsOrMore, windowTotalsNeon,
-                                     ringLaterRows,      bandTotals,    false};
+constexpr SearchKernels kNeonKernels{
+    fillTablesNeon, kNeonLanesPerGroup, twoRowsOrMore, windowTotalsNeon,
+    ringLaterRows,  bandTotals,         false};
 #endif
 
 }  // namespace
@@ -55,11 +74,11 @@ const SearchKernels& searchKernels(Isa isa) {
       return kNeonKernels;
 #endif
     default:
-      return kPortableKernels;
+      return kBaselineKernels;
   }
 }
 
-const SearchKernels& portableSearchKernels() { return kPortableKernels; }
+const SearchKernels& baselineSearchKernels() { return kBaselineKernels; }
 const SearchKernels& scalarSearchKernels() { return kScalarKernels; }
 
 }  // namespace ringmatch

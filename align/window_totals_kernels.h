@@ -1,8 +1,9 @@
 #pragma once
 
-// The kernels of the search, one set per instruction set, and the table that
-// picks a call's set once: the window totals (the evaluate stage) and the
-// bounds' two passes (the bounds stage).
+// The alignment's kernels, one table per instruction set: the table fill of
+// a window (warpAlign, and the search's single shift and backtrace), the
+// window totals (the search's evaluate stage) and the bounds' two passes (its
+// bounds stage).
 //
 // A kernel computes the windows of a list of groups of lanes. Lane k is the
 // window of shift laneShifts[k], 0 <= shift < N; the shifts are arbitrary
@@ -31,9 +32,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "align/align_types.h"
 #include "align/doubled_rows.h"
 #include "align/search_pruning.h"
 #include "dispatch/isa.h"
+#include "dispatch/portable_sse2.h"
 
 namespace ringmatch {
 
@@ -73,24 +76,29 @@ static inline std::size_t avx2TotalsScratchDoubles(std::int32_t N) {
   return 2 * columns * kAvx2LanesPerGroup * kAvx2MaxGroups + 4;
 }
 
-// The portable kernel: eight lanes per group, four SSE2 vectors where the
-// compiler targets SSE2 (dispatch/portable_sse2.h), else loops over the lanes
-// that the compiler vectorises. Groups of eight consecutive shifts load their
-// costs as vectors, others lane by lane. Prunes as described above. False,
-// with nothing written, when M < 2. scratch (scratchDoubles doubles) is used
-// when it holds portableTotalsScratchDoubles(N), else the kernel allocates
-// its own.
-constexpr int kPortableLanesPerGroup = 8;
-bool windowTotalsPortable(const TotalsKernelArgs& args);
+// The baseline kernel (window_totals_portable.cpp): eight lanes per group,
+// in four SSE2 vectors where the compiler targets SSE2
+// (dispatch/portable_sse2.h: windowTotalsSse2), else in plain loops over the
+// lanes that the compiler vectorises (windowTotalsLoops); a build has one of
+// the two. Groups of eight consecutive shifts load their costs as vectors,
+// others lane by lane. Prunes as described above. False, with nothing
+// written, when M < 2. scratch (scratchDoubles doubles) is used when it holds
+// baselineTotalsScratchDoubles(N), else the kernel allocates its own.
+constexpr int kBaselineLanesPerGroup = 8;
+#if RINGMATCH_PORTABLE_SSE2
+bool windowTotalsSse2(const TotalsKernelArgs& args);
+#else
+bool windowTotalsLoops(const TotalsKernelArgs& args);
+#endif
 
 // Two rolling rows of N columns of eight lanes each (plain loops), or one
 // and a row of penalty + cost on a 64-byte boundary (SSE2).
-static inline std::size_t portableTotalsScratchDoubles(std::int32_t N) {
-  return 2 * static_cast<std::size_t>(N) * static_cast<std::size_t>(kPortableLanesPerGroup) + 8;
+static inline std::size_t baselineTotalsScratchDoubles(std::int32_t N) {
+  return 2 * static_cast<std::size_t>(N) * static_cast<std::size_t>(kBaselineLanesPerGroup) + 8;
 }
 
 // The Advanced SIMD kernel (AArch64 only): eight lanes per group in four
-// vectors held in registers, otherwise as windowTotalsPortable, on
+// vectors held in registers, otherwise as the baseline kernel, on
 // neonTotalsScratchDoubles(N).
 constexpr int kNeonLanesPerGroup = 8;
 bool windowTotalsNeon(const TotalsKernelArgs& args);
@@ -151,11 +159,13 @@ bool ringLaterRowsAvx2(const DoubledRows& rows, double penalty, double* laterRow
                        double* ringStart, std::int32_t* cellBounds, double* scratch,
                        const RingDecline* decline);
 
-// The kernels of one instruction set. The bounds stage runs the set's
-// ringLaterRows and bandTotals; the evaluate stage runs the first totals
-// kernel that fits the call, the set's, else the portable one, else the
-// scalar one.
+// The kernels of one instruction set. warpAlign and the search fill a
+// window's tables with fillTables (window_tables_kernels.h); the bounds stage
+// runs the set's ringLaterRows and bandTotals; the evaluate stage runs the
+// first totals kernel that fits the call, the set's, else the baseline one,
+// else the scalar one.
 struct SearchKernels {
+  void (*fillTables)(const AlignWorkspace& workspace, const RotatedWindow& window, double penalty);
   int lanesPerGroup;
   // Whether totals runs on rows with scratchDoubles of the caller's scratch.
   bool (*fits)(const DoubledRows& rows, std::size_t scratchDoubles);
@@ -170,11 +180,11 @@ struct SearchKernels {
   bool readsCellBounds;
 };
 
-// The kernels of isa (window_totals_kernels.cpp holds the table): the
-// portable ones where this build has none of its own.
+// The kernels of isa (window_totals_kernels.cpp holds the tables): the
+// baseline ones where this build has none of its own.
 const SearchKernels& searchKernels(Isa isa);
-// The portable eight lanes, and the scalar one lane, as fallbacks.
-const SearchKernels& portableSearchKernels();
+// The baseline eight lanes, and the scalar one lane, as fallbacks.
+const SearchKernels& baselineSearchKernels();
 const SearchKernels& scalarSearchKernels();
 
 }  // namespace ringmatch

@@ -1,4 +1,4 @@
-// Portable kernel of the search's window totals: groups of eight shifts in
+// The baseline kernel of the search's window totals: groups of eight shifts in
 // lanes. Where the compiler targets SSE2 (dispatch/portable_sse2.h) the lanes
 // are four SSE2 vectors whose running values stay in registers; elsewhere
 // plain loops over the lanes that compilers vectorise with the baseline
@@ -19,7 +19,7 @@ namespace ringmatch {
 
 namespace {
 
-constexpr int kLanes = kPortableLanesPerGroup;
+constexpr int kLanes = kBaselineLanesPerGroup;
 constexpr int kVectors = kLanes / 2;
 
 // Calls step(v) for v = 0 .. 3, unrolled, so that the vectors' running values
@@ -182,7 +182,7 @@ constexpr bool kLanesStraightToRow = false;
 
 namespace {
 
-constexpr int kLanes = kPortableLanesPerGroup;
+constexpr int kLanes = kBaselineLanesPerGroup;
 
 // The choice of the recurrence as selects, without branches. right < down ?
 // right : down is !(down > right) ? down : right, also for NaN and signed
@@ -307,7 +307,7 @@ void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdi
 namespace {
 
 // The kernel that totalsOfGroups (align/window_groups.h) runs.
-struct PortableGroups {
+struct BaselineGroups {
   template <bool kGather, bool kNeverNaN, bool kPrune>
   static void totalsOfGroup(const DoubledRows& rows, const double* row0, const std::ptrdiff_t* at,
                             double penalty, const TotalsPruning& pruning, double* laneTotals,
@@ -319,9 +319,13 @@ struct PortableGroups {
 
 }  // namespace
 
-bool windowTotalsPortable(const TotalsKernelArgs& args) {
-  return totalsOfGroups<kPortableLanesPerGroup, PortableGroups>(
-      args, portableTotalsScratchDoubles(args.rows.N));
+#if RINGMATCH_PORTABLE_SSE2
+bool windowTotalsSse2(const TotalsKernelArgs& args) {
+#else
+bool windowTotalsLoops(const TotalsKernelArgs& args) {
+#endif
+  return totalsOfGroups<kBaselineLanesPerGroup, BaselineGroups>(
+      args, baselineTotalsScratchDoubles(args.rows.N));
 }
 
 }  // namespace ringmatch

@@ -24,7 +24,7 @@ message(STATUS "Octave MEX build: ${OCTAVE_INCLUDE_DIR}")
 # the module <module>.mex (or <name>.mex) in folder, from its gateway and the
 # logic it links (none with WITHOUT_PARTS), exporting mexFunction alone in
 # this platform's form (modules.manifest); SOURCES and DEFINITIONS are added
-# to the module's own compilation. The modules, the tests' probes and the
+# to the module's own compilation. The modules and the
 # benchmarks' variants (bench/CMakeLists.txt) are all made by it.
 function(ringmatch_add_octave_module target module folder)
   cmake_parse_arguments(PARSE_ARGV 3 arg "WITHOUT_PARTS" "NAME" "SOURCES;DEFINITIONS")
@@ -59,16 +59,3 @@ foreach(file IN LISTS RINGMATCH_TOOLBOX_FILES)
   configure_file(${CMAKE_SOURCE_DIR}/toolbox/${file} ${RINGMATCH_OCTAVE_OUTPUT_DIR}/${file} COPYONLY)
 endforeach()
 
-# The tests' build of the modules, in build/octave_probe: each call appends the
-# kernel path it took to the file named by RINGMATCH_PATH_LOG, so that the
-# tests of RINGMATCH_KERNEL_PATH see which path ran. Its own copy of the
-# dispatch part, built with RINGMATCH_PATH_LOG, takes the place of the one in
-# dispatch_core (and is unused in a module that chooses no path).
-if(RINGMATCH_TESTS)
-  set(RINGMATCH_OCTAVE_PROBE_DIR ${CMAKE_BINARY_DIR}/octave_probe)
-  foreach(module IN LISTS RINGMATCH_MODULES)
-    ringmatch_add_octave_module(${module}_octave_probe ${module} ${RINGMATCH_OCTAVE_PROBE_DIR}
-                                SOURCES ${RINGMATCH_dispatch_SOURCES}
-                                DEFINITIONS RINGMATCH_PATH_LOG)
-  endforeach()
-endif()

@@ -1,6 +1,5 @@
 #include "dispatch/isa.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,15 +55,6 @@ namespace {
 #endif
 }
 
-// The most preferred supported instruction set.
-Isa bestIsa() {
-  Isa best = Isa::kPortable;
-  for (Isa isa : kIsas) {
-    if (isaSupported(isa)) best = isa;
-  }
-  return best;
-}
-
 // The set itself when supported, else the best supported one.
 Isa supportedOrBest(Isa wanted) { return isaSupported(wanted) ? wanted : bestIsa(); }
 
@@ -72,7 +62,7 @@ Isa supportedOrBest(Isa wanted) { return isaSupported(wanted) ? wanted : bestIsa
 
 bool isaSupported(Isa isa) {
   switch (isa) {
-    case Isa::kPortable:
+    case Isa::kBaseline:
       return true;
     case Isa::kAvx2:
 #if defined(RINGMATCH_HAVE_AVX2)
@@ -90,43 +80,27 @@ bool isaSupported(Isa isa) {
   return false;
 }
 
-namespace {
+Isa bestIsa() {
+  Isa best = Isa::kBaseline;
+  for (Isa isa : kIsas) {
+    if (isaSupported(isa)) best = isa;
+  }
+  return best;
+}
 
-Isa chooseIsa() {
+Isa callIsa() {
   if (const char* named = std::getenv("RINGMATCH_KERNEL_PATH")) {
     for (Isa isa : kIsas) {
       if (std::strcmp(named, kernelPathValue(isa)) == 0) return supportedOrBest(isa);
     }
-    // Kept for scripts written when an AVX-512 kernel was planned: the best.
-    if (std::strcmp(named, "avx512") == 0) return bestIsa();
   }
   return bestIsa();
 }
 
-}  // namespace
-
-Isa selectIsa() {
-  const Isa isa = chooseIsa();
-#if defined(RINGMATCH_PATH_LOG)
-  // The tests' build of the modules (build/octave_probe) says which
-  // instruction set each call took, as its RINGMATCH_KERNEL_PATH value, a line
-  // per choice appended to the file that RINGMATCH_PATH_LOG names, so that a
-  // test of RINGMATCH_KERNEL_PATH can fail. Nothing of the
-  // host is touched and nothing is kept between calls.
-  if (const char* log = std::getenv("RINGMATCH_PATH_LOG")) {
-    if (std::FILE* file = std::fopen(log, "a")) {
-      std::fprintf(file, "%s\n", kernelPathValue(isa));
-      std::fclose(file);
-    }
-  }
-#endif
-  return isa;
-}
-
 const char* isaName(Isa isa) {
   switch (isa) {
-    case Isa::kPortable:
-      return "portable";
+    case Isa::kBaseline:
+      return "baseline";
     case Isa::kAvx2:
       return "avx2";
     case Isa::kNeon:
@@ -137,7 +111,7 @@ const char* isaName(Isa isa) {
 
 const char* kernelPathValue(Isa isa) {
   switch (isa) {
-    case Isa::kPortable:
+    case Isa::kBaseline:
       return "scalar";
     case Isa::kAvx2:
       return "avx2";

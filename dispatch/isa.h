@@ -4,32 +4,35 @@
 
 namespace ringmatch {
 
-// Which instruction set the kernels run on. Chosen at call time, never when a
-// module is loaded: the best instruction set this CPU supports, unless the
-// environment names one (RINGMATCH_KERNEL_PATH = scalar for the portable
-// kernels, avx2 or neon; avx512 is taken as the best, since no kernel of its
-// own exists; a set the CPU lacks, and any other value, falls back to the best
-// it has). Every instruction set gives bit-identical results.
+// The instruction sets that the kernels run on. Each kernel family (the
+// column distances, the window tables, the window totals and the search's
+// bounds passes, the quantized costs) holds one table of kernels per set, and
+// the logic takes the set as an argument: a gateway chooses it once per call
+// (callIsa) and passes it down; tests and benchmarks pass each set they want.
+// Every set gives bit-identical results.
 //
-// A new instruction set is one enumerator, its entry in kIsas, its case in
-// isaSupported, isaName and kernelPathValue, and its entry in each kernel
-// family's table or dispatch. A family without a kernel of its own for it
-// takes the portable one there.
-
-// kPortable: the kernels any CPU runs, written as plain loops (which the
-// compiler may turn into the baseline vectors, SSE2 or Advanced SIMD). kAvx2:
+// kBaseline: what every CPU of the build's target runs, with no check. Its
+// kernels are of two forms: the window tables' and totals' and the quantized
+// costs' are SSE2 intrinsics wherever the compiler targets SSE2 (every x86-64
+// build, 32-bit x86 built for SSE2: dispatch/portable_sse2.h) and plain loops
+// elsewhere; the column distances' are plain loops in blocks, which the
+// compiler packs into the baseline's vectors (SSE2, Advanced SIMD). kAvx2:
 // x86-64 with AVX2 and FMA, detected at run time (RINGMATCH_HAVE_AVX2
 // builds). kNeon: AArch64's Advanced SIMD, which every AArch64 CPU has, so it
 // is never detected: supported exactly in RINGMATCH_HAVE_NEON builds, which
 // are AArch64 builds with the vector kernels on.
-enum class Isa { kPortable = 0, kAvx2 = 1, kNeon = 2 };
+//
+// A new instruction set is one enumerator, its entry in kIsas, its case in
+// isaSupported, isaName and kernelPathValue, and its entry in each family's
+// table. A family without a kernel of its own for it takes the baseline one.
+enum class Isa { kBaseline = 0, kAvx2 = 1, kNeon = 2 };
 
-// Every instruction set, the portable one first and then from the least to
-// the most preferred; tests and benchmarks run each one that isaSupported.
-inline constexpr Isa kIsas[] = {Isa::kPortable, Isa::kAvx2, Isa::kNeon};
+// Every instruction set, the baseline first and then from the least to the
+// most preferred; tests and benchmarks run each one that isaSupported.
+inline constexpr Isa kIsas[] = {Isa::kBaseline, Isa::kAvx2, Isa::kNeon};
 
 // True for the sets that run vector kernels of their own.
-constexpr bool isVectorIsa(Isa isa) { return isa != Isa::kPortable; }
+constexpr bool isVectorIsa(Isa isa) { return isa != Isa::kBaseline; }
 
 // True when this CPU (and the build) can run the instruction set.
 bool isaSupported(Isa isa);
@@ -51,14 +54,21 @@ struct X86CpuReport {
 // them (XGETBV faults without OSXSAVE).
 bool x86ReportRunsAvx2(const X86CpuReport& report);
 
-// The instruction set the next kernel call takes.
-Isa selectIsa();
+// The most preferred instruction set that this CPU (and the build) supports.
+Isa bestIsa();
 
-// "portable", "avx2", "neon".
+// The instruction set of one gateway call, for the gateway to pass down: the
+// best this CPU supports, unless the user's switch RINGMATCH_KERNEL_PATH
+// names another that it supports (kernelPathValue). Any other value, and a
+// set the CPU lacks, gives the best. Reads the environment and the CPU on
+// every call, so that Octave's setenv takes effect on the next call.
+Isa callIsa();
+
+// "baseline", "avx2", "neon".
 const char* isaName(Isa isa);
 
 // The value of RINGMATCH_KERNEL_PATH that chooses isa: "scalar" (its
-// documented name for the portable kernels), "avx2", "neon".
+// documented name for the baseline kernels), "avx2", "neon".
 const char* kernelPathValue(Isa isa);
 
 }  // namespace ringmatch

@@ -62,7 +62,7 @@ double tentDiffPair(const double* a, const double* b, std::int32_t d) {
 
 namespace {
 
-// The portable kernel runs the sums of 4 columns of A against 2 columns of B
+// The baseline kernel runs the sums of 4 columns of A against 2 columns of B
 // together: eight independent chains over k, one per pair, each added left to
 // right as in the plain loop. They are written as scalars, so that a compiler
 // packs them into the vectors of the baseline instruction set (SSE2 on
@@ -143,7 +143,7 @@ void sumBlock(const double* const a[kBlockColumnsA], const double* const b[kBloc
 }
 
 template <bool kTent>
-void distanceMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+void distanceMatrixLoops(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   const std::int32_t d = A.rows;
   const std::int32_t nA = A.cols;
   if (nA <= 0 || B.cols <= 0) return;
@@ -181,44 +181,47 @@ void distanceMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double
 
 }  // namespace
 
-void absDiffMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixPortable<false>(A, B, D);
+void absDiffMatrixLoops(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  distanceMatrixLoops<false>(A, B, D);
 }
 
-void tentDiffMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixPortable<true>(A, B, D);
+void tentDiffMatrixLoops(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+  distanceMatrixLoops<true>(A, B, D);
 }
 
 namespace {
 
-// The instruction set of this call: absdiff's kernels (kTent false) or tentdiff's.
-template <bool kTent>
-void distanceMatrixOnIsa(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  switch (selectIsa()) {
+constexpr DistanceKernels kBaselineKernels{absDiffMatrixLoops, tentDiffMatrixLoops};
 #if defined(RINGMATCH_HAVE_AVX2)
-    case Isa::kAvx2:
-      (kTent ? tentDiffMatrixAvx2 : absDiffMatrixAvx2)(A, B, D);
-      return;
+constexpr DistanceKernels kAvx2Kernels{absDiffMatrixAvx2, tentDiffMatrixAvx2};
 #endif
 #if defined(RINGMATCH_HAVE_NEON)
-    case Isa::kNeon:
-      (kTent ? tentDiffMatrixNeon : absDiffMatrixNeon)(A, B, D);
-      return;
+constexpr DistanceKernels kNeonKernels{absDiffMatrixNeon, tentDiffMatrixNeon};
 #endif
-    default:
-      distanceMatrixPortable<kTent>(A, B, D);
-      return;
-  }
-}
 
 }  // namespace
 
-void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixOnIsa<false>(A, B, D);
+const DistanceKernels& distanceKernels(Isa isa) {
+  switch (isa) {
+#if defined(RINGMATCH_HAVE_AVX2)
+    case Isa::kAvx2:
+      return kAvx2Kernels;
+#endif
+#if defined(RINGMATCH_HAVE_NEON)
+    case Isa::kNeon:
+      return kNeonKernels;
+#endif
+    default:
+      return kBaselineKernels;
+  }
 }
 
-void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
-  distanceMatrixOnIsa<true>(A, B, D);
+void absDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D, Isa isa) {
+  distanceKernels(isa).absDiff(A, B, D);
+}
+
+void tentDiffMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D, Isa isa) {
+  distanceKernels(isa).tentDiff(A, B, D);
 }
 
 }  // namespace ringmatch

@@ -1,8 +1,8 @@
 #pragma once
 
 // The kernels behind absDiffMatrix and tentDiffMatrix, one per instruction
-// set. Every one gives the plain loop's result bit for bit; absDiffMatrix and
-// tentDiffMatrix pick one per call through selectIsa().
+// set, the entries of distanceKernels' tables. Every one gives the plain
+// loop's result bit for bit.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +18,10 @@ namespace ringmatch {
 double absDiffPair(const double* a, const double* b, std::int32_t d);
 double tentDiffPair(const double* a, const double* b, std::int32_t d);
 
-// The portable kernels: blocks of pairs whose sums the compiler packs into the
-// baseline vectors (SSE2, Advanced SIMD); any instruction set runs it.
-void absDiffMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
-void tentDiffMatrixPortable(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+// The baseline kernels, plain loops: blocks of pairs whose sums the compiler
+// packs into the baseline vectors (SSE2, Advanced SIMD); any CPU runs them.
+void absDiffMatrixLoops(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
+void tentDiffMatrixLoops(const ColumnMatrix& A, const ColumnMatrix& B, double* D);
 
 // AVX2 + FMA, in column_distance_avx2.cpp.
 void absDiffMatrixAvx2(const ColumnMatrix& A, const ColumnMatrix& B, double* D);

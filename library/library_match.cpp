@@ -49,7 +49,7 @@ void prepareRows(RowWorkspace& work, const LibraryIndex& library, std::int32_t m
 bool matchPair(RowWorkspace& work, const LibraryIndex& library, const MatchSettings& settings,
                const double* query, std::int32_t M, const CoarseQuery& coarse, std::int32_t j,
                double bound, const double* candidateBounds, AlignEvents* events,
-               MatchStatistics& statistics, PairResult* result) {
+               MatchStatistics& statistics, PairResult* result, Isa isa) {
   const DescriptorSet& shapes = library.shapes;
   const PairShape shape = pairShape(settings, shapes.counts[j]);
   const std::int32_t N = shape.N;
@@ -79,7 +79,7 @@ bool matchPair(RowWorkspace& work, const LibraryIndex& library, const MatchSetti
       const double first =
           nearest ? candidateBounds[c]
                   : coarseCostBound(library.coarse.first, coarse.firstBlocks, coarse.magnitude, M,
-                                    shapes.rows, column, magnitude, shape, work.bounds, false)
+                                    shapes.rows, column, magnitude, shape, work.bounds, false, isa)
                         .bound;
       if (first > limit) {
         ++statistics.coarseBound;
@@ -88,13 +88,13 @@ bool matchPair(RowWorkspace& work, const LibraryIndex& library, const MatchSetti
       if (nearest) {
         const CoarseBound single =
             coarseCostBound(library.coarse.second, coarse.secondBlocks, coarse.magnitude, M,
-                            shapes.rows, column, magnitude, shape, work.bounds, true);
+                            shapes.rows, column, magnitude, shape, work.bounds, true, isa);
         if (single.bound > limit) {
           ++statistics.coarseBound;
           continue;
         }
         if (coarseAlignmentExceeds(library.coarse.second, single, M, shape, settings.penalty, limit,
-                                   workspace, match, work.bounds)) {
+                                   workspace, match, work.bounds, isa)) {
           ++statistics.coarseAlignment;
           continue;
         }
@@ -102,9 +102,9 @@ bool matchPair(RowWorkspace& work, const LibraryIndex& library, const MatchSetti
     }
     const ColumnMatrix candidate{candidateColumns(library.layout, shapes, j, c), shapes.rows, N};
     if (settings.cost == PairCost::kTentDiff) {
-      tentDiffMatrix(queryMatrix, candidate, cost);
+      tentDiffMatrix(queryMatrix, candidate, cost, isa);
     } else {
-      absDiffMatrix(queryMatrix, candidate, cost);
+      absDiffMatrix(queryMatrix, candidate, cost, isa);
     }
     if (coarse.usable && limit < kInfinity &&
         costMatrixBound(cost, M, shape, work.bounds) > limit) {
@@ -113,14 +113,14 @@ bool matchPair(RowWorkspace& work, const LibraryIndex& library, const MatchSetti
     }
     double total = 0.0;
     if (shape.direct) {
-      warpAlign(workspace, match, &total, cost, settings.penalty, M, N, events);
+      warpAlign(workspace, match, &total, cost, settings.penalty, M, N, events, isa);
     } else {
       SearchRequest request;
       // A NaN bound rules nothing out.
       request.outsideBound = std::isnan(limit) ? kInfinity : limit;
       ++statistics.searches;
       if (!searchShifts(workspace, match, &total, costColumns(cost, M, N), settings.penalty,
-                        shape.seedCount, shape.searchSpan, request, events)) {
+                        shape.seedCount, shape.searchSpan, request, events, isa)) {
         ++statistics.searchesStopped;
         continue;
       }
@@ -139,13 +139,14 @@ bool matchPair(RowWorkspace& work, const LibraryIndex& library, const MatchSetti
 }
 
 void matchRow(RowWorkspace& work, const LibraryIndex& library, const MatchSettings& settings,
-              const double* query, std::int32_t M, AlignEvents* events, PairResult* results) {
+              const double* query, std::int32_t M, AlignEvents* events, PairResult* results,
+              Isa isa) {
   const CoarseQuery coarse =
       describeQuery(library.coarse, query, M, library.shapes.rows, work.query);
   MatchStatistics statistics;
   for (std::int32_t j = 0; j < library.shapes.shapes; ++j) {
     matchPair(work, library, settings, query, M, coarse, j, kInfinity, nullptr, events, statistics,
-              &results[j]);
+              &results[j], isa);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "align/align_events.h"
+#include "dispatch/isa.h"
 #include "library/coarse_index.h"
 #include "library/library_types.h"
 #include "library/pair_bounds.h"
@@ -72,11 +73,12 @@ struct MatchStatistics {
 bool matchPair(RowWorkspace& work, const LibraryIndex& library, const MatchSettings& settings,
                const double* query, std::int32_t M, const CoarseQuery& coarse, std::int32_t j,
                double bound, const double* candidateBounds, AlignEvents* events,
-               MatchStatistics& statistics, PairResult* result);
+               MatchStatistics& statistics, PairResult* result, Isa isa);
 
 // The query (rows x M descriptors at query) against every library shape:
 // results[j] for shape j.
 void matchRow(RowWorkspace& work, const LibraryIndex& library, const MatchSettings& settings,
-              const double* query, std::int32_t M, AlignEvents* events, PairResult* results);
+              const double* query, std::int32_t M, AlignEvents* events, PairResult* results,
+              Isa isa);
 
 }  // namespace ringmatch

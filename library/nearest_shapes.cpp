@@ -43,7 +43,7 @@ bool neighbourBefore(const Neighbour& a, const Neighbour& b) {
 // what is returned. Writes work.order, work.firstBound and (with bounds)
 // work.candidateBound.
 void orderPairs(RowWorkspace& work, const LibraryIndex& library, const MatchSettings& settings,
-                std::int32_t M, const CoarseQuery& coarse) {
+                std::int32_t M, const CoarseQuery& coarse, Isa isa) {
   const DescriptorSet& shapes = library.shapes;
   const std::int32_t K = shapes.shapes;
   const std::int32_t C = shapes.candidates;
@@ -60,7 +60,8 @@ void orderPairs(RowWorkspace& work, const LibraryIndex& library, const MatchSett
       const double bound =
           coarseCostBound(library.coarse.first, coarse.firstBlocks, coarse.magnitude, M,
                           shapes.rows, candidateColumn(library.layout, shapes, j, c),
-                          library.coarse.libraryMagnitude[candidate], shape, work.bounds, false)
+                          library.coarse.libraryMagnitude[candidate], shape, work.bounds, false,
+                          isa)
               .bound;
       work.candidateBound[candidate] = bound;
       least = std::min(least, bound);
@@ -76,13 +77,13 @@ void orderPairs(RowWorkspace& work, const LibraryIndex& library, const MatchSett
 
 void nearestRow(RowWorkspace& work, const LibraryIndex& library, const MatchSettings& settings,
                 const double* query, std::int32_t M, std::int32_t k, AlignEvents* events,
-                std::int32_t* nearest, PairResult* results, MatchStatistics* statistics) {
+                std::int32_t* nearest, PairResult* results, Isa isa, MatchStatistics* statistics) {
   const std::int32_t K = library.shapes.shapes;
   const std::int32_t C = library.shapes.candidates;
   MatchStatistics counts;
   const CoarseQuery coarse =
       describeQuery(library.coarse, query, M, library.shapes.rows, work.query);
-  orderPairs(work, library, settings, M, coarse);
+  orderPairs(work, library, settings, M, coarse, isa);
 
   // The best k so far, a heap with the last in sort order on top.
   std::vector<Neighbour> best;
@@ -106,7 +107,7 @@ void nearestRow(RowWorkspace& work, const LibraryIndex& library, const MatchSett
     const double* candidateBounds =
         coarse.usable ? work.candidateBound.data() + static_cast<std::size_t>(j) * C : nullptr;
     if (!matchPair(work, library, settings, query, M, coarse, j, bound, candidateBounds, events,
-                   counts, &candidate.result)) {
+                   counts, &candidate.result, isa)) {
       continue;
     }
     if (static_cast<std::int32_t>(best.size()) < k) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "align/align_events.h"
+#include "dispatch/isa.h"
 #include "library/library_match.h"
 #include "library/library_types.h"
 
@@ -19,6 +20,7 @@ namespace ringmatch {
 // what the bounds spared in this call.
 void nearestRow(RowWorkspace& work, const LibraryIndex& library, const MatchSettings& settings,
                 const double* query, std::int32_t M, std::int32_t k, AlignEvents* events,
-                std::int32_t* nearest, PairResult* results, MatchStatistics* statistics = nullptr);
+                std::int32_t* nearest, PairResult* results, Isa isa,
+                MatchStatistics* statistics = nullptr);
 
 }  // namespace ringmatch

@@ -65,14 +65,14 @@ void sizeBoundScratch(BoundScratch& scratch, std::int32_t maxQueryPoints, std::i
 CoarseBound coarseCostBound(const CoarseLevel& level, const std::int16_t* queryBlocks,
                             double queryMagnitude, std::int32_t M, std::int32_t rows,
                             std::size_t column, double libraryMagnitude, const PairShape& shape,
-                            BoundScratch& scratch, bool keepMatrix) {
+                            BoundScratch& scratch, bool keepMatrix, Isa isa) {
   const std::int32_t N = shape.N;
   const std::int32_t groups = level.groups;
   std::uint16_t* rowEntries = scratch.quantizedRowLeast.data();
   std::uint16_t* columnEntries = scratch.quantizedColumnLeast.data();
   std::uint16_t* entries = keepMatrix ? scratch.quantizedCost.data() : nullptr;
   quantizedL1(QuantizedMatrix{queryBlocks, M, groups, level.library.data() + column * groups, N},
-              rowEntries, columnEntries, entries);
+              rowEntries, columnEntries, entries, isa);
   CoarseBound coarse;
   // f = 1 - 8 (groups + rows) 2^-53, exact; the slack covers the coarse
   // sums' roundings: 2 (groupRows + 4) 2^-53 times the columns' largest
@@ -96,21 +96,21 @@ CoarseBound coarseCostBound(const CoarseLevel& level, const std::int16_t* queryB
 bool coarseAlignmentExceeds(const CoarseLevel& level, const CoarseBound& coarse, std::int32_t M,
                             const PairShape& shape, double penalty, double limit,
                             const AlignWorkspace& workspace, std::int32_t* match,
-                            BoundScratch& scratch) {
+                            BoundScratch& scratch, Isa isa) {
   const std::int32_t N = shape.N;
   const std::int32_t groups = level.groups;
   const std::int32_t stride = quantizedStride(M);
   double* cost = scratch.loweredCost.data();
   if (!shape.direct) {
     quantizedLoweredRows(coarse.entries, stride, M, N, groups, level.inverse, coarse.factor,
-                         coarse.slack, cost);
+                         coarse.slack, cost, isa);
     SearchRequest request;
     request.outsideBound = limit;
     request.decideOnly = true;
     request.rowLeast = coarse.rowLeast;
     double total = 0.0;
     return !searchShifts(workspace, nullptr, &total, costRows(DoubledRows{cost, M, N}), penalty,
-                         shape.seedCount, shape.searchSpan, request, nullptr);
+                         shape.seedCount, shape.searchSpan, request, nullptr, isa);
   }
   for (std::int32_t k = 0; k < N; ++k) {
     quantizedLowered(coarse.entries + static_cast<std::ptrdiff_t>(k) * stride, M, groups,
@@ -118,7 +118,7 @@ bool coarseAlignmentExceeds(const CoarseLevel& level, const CoarseBound& coarse,
                      cost + static_cast<std::ptrdiff_t>(k) * M);
   }
   double total = 0.0;
-  warpAlign(workspace, match, &total, cost, penalty, M, N, nullptr);
+  warpAlign(workspace, match, &total, cost, penalty, M, N, nullptr, isa);
   return total > limit;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "align/align_types.h"
+#include "dispatch/isa.h"
 #include "library/coarse_index.h"
 #include "library/pair_rules.h"
 
@@ -55,7 +56,7 @@ struct CoarseBound {
 CoarseBound coarseCostBound(const CoarseLevel& level, const std::int16_t* queryBlocks,
                             double queryMagnitude, std::int32_t M, std::int32_t rows,
                             std::size_t column, double libraryMagnitude, const PairShape& shape,
-                            BoundScratch& scratch, bool keepMatrix);
+                            BoundScratch& scratch, bool keepMatrix, Isa isa);
 
 // Whether the alignment of coarse's kept quantized matrix, each entry
 // lowered as the bound lowers the least ones (so that it is at most the
@@ -66,7 +67,7 @@ CoarseBound coarseCostBound(const CoarseLevel& level, const std::int16_t* queryB
 bool coarseAlignmentExceeds(const CoarseLevel& level, const CoarseBound& coarse, std::int32_t M,
                             const PairShape& shape, double penalty, double limit,
                             const AlignWorkspace& workspace, std::int32_t* match,
-                            BoundScratch& scratch);
+                            BoundScratch& scratch, Isa isa);
 
 // The bound of the M x N cost matrix: the larger of the sums of its rows'
 // and its columns' least costs, capped as reported.

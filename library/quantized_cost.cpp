@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "align/doubled_rows.h"
-#include "dispatch/isa.h"
 #include "dispatch/portable_sse2.h"
 
 namespace ringmatch {
@@ -50,9 +49,9 @@ void quantizedLowered(const std::uint16_t* entries, std::int32_t count, std::int
     out[i] = loweredEntry(entries[i], groups, inverseScale, factor, slack);
 }
 
-void quantizedLoweredRowsPortable(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
-                                  std::int32_t N, std::int32_t groups, double inverseScale,
-                                  double factor, double slack, double* rows) {
+void quantizedLoweredRowsLoops(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                               std::int32_t N, std::int32_t groups, double inverseScale,
+                               double factor, double slack, double* rows) {
   const std::ptrdiff_t rowLength = 2 * static_cast<std::ptrdiff_t>(N);
   // Each row from its entries in every column: short jumps through the
   // small quantized matrix, the doubled row written in order.
@@ -64,24 +63,6 @@ void quantizedLoweredRowsPortable(const std::uint16_t* entries, std::int32_t str
     std::copy(row, row + N, row + N);
   }
   std::fill(rows + M * rowLength, rows + M * rowLength + kDoubledRowsPadding, 0.0);
-}
-
-#if !defined(RINGMATCH_HAVE_AVX2)
-void quantizedLoweredRowsAvx2(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
-                              std::int32_t N, std::int32_t groups, double inverseScale,
-                              double factor, double slack, double* rows) {
-  quantizedLoweredRowsPortable(entries, stride, M, N, groups, inverseScale, factor, slack, rows);
-}
-#endif
-
-void quantizedLoweredRows(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
-                          std::int32_t N, std::int32_t groups, double inverseScale, double factor,
-                          double slack, double* rows) {
-  if (selectIsa() == Isa::kAvx2) {
-    quantizedLoweredRowsAvx2(entries, stride, M, N, groups, inverseScale, factor, slack, rows);
-  } else {
-    quantizedLoweredRowsPortable(entries, stride, M, N, groups, inverseScale, factor, slack, rows);
-  }
 }
 
 namespace {
@@ -173,39 +154,59 @@ void quantizedBlocks(const QuantizedMatrix& matrix, std::int32_t stride, std::ui
 
 }  // namespace
 
-void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
-                         std::uint16_t* columnLeast, std::uint16_t* cost) {
+#if RINGMATCH_PORTABLE_SSE2
+void quantizedL1Sse2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost) {
+#else
+void quantizedL1Loops(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                      std::uint16_t* columnLeast, std::uint16_t* cost) {
+#endif
   const std::int32_t stride = quantizedStride(matrix.M);
   std::fill(rowLeast, rowLeast + stride, kQuantizedSaturated);
   quantizedBlocks(matrix, stride, rowLeast, columnLeast, cost);
 }
 
-#if !defined(RINGMATCH_HAVE_AVX2)
-void quantizedL1Avx2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
-                     std::uint16_t* columnLeast, std::uint16_t* cost) {
-  quantizedL1Portable(matrix, rowLeast, columnLeast, cost);
-}
+namespace {
+
+#if RINGMATCH_PORTABLE_SSE2
+constexpr QuantizedKernels kBaselineKernels{quantizedL1Sse2, quantizedLoweredRowsLoops};
+#else
+constexpr QuantizedKernels kBaselineKernels{quantizedL1Loops, quantizedLoweredRowsLoops};
 #endif
-#if !defined(RINGMATCH_HAVE_NEON)
-void quantizedL1Neon(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
-                     std::uint16_t* columnLeast, std::uint16_t* cost) {
-  quantizedL1Portable(matrix, rowLeast, columnLeast, cost);
-}
+#if defined(RINGMATCH_HAVE_AVX2)
+constexpr QuantizedKernels kAvx2Kernels{quantizedL1Avx2, quantizedLoweredRowsAvx2};
+#endif
+#if defined(RINGMATCH_HAVE_NEON)
+constexpr QuantizedKernels kNeonKernels{quantizedL1Neon, quantizedLoweredRowsLoops};
 #endif
 
-void quantizedL1(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::uint16_t* columnLeast,
-                 std::uint16_t* cost) {
-  switch (selectIsa()) {
+}  // namespace
+
+const QuantizedKernels& quantizedKernels(Isa isa) {
+  switch (isa) {
+#if defined(RINGMATCH_HAVE_AVX2)
     case Isa::kAvx2:
-      quantizedL1Avx2(matrix, rowLeast, columnLeast, cost);
-      return;
+      return kAvx2Kernels;
+#endif
+#if defined(RINGMATCH_HAVE_NEON)
     case Isa::kNeon:
-      quantizedL1Neon(matrix, rowLeast, columnLeast, cost);
-      return;
+      return kNeonKernels;
+#endif
     default:
-      quantizedL1Portable(matrix, rowLeast, columnLeast, cost);
-      return;
+      return kBaselineKernels;
   }
+}
+
+void quantizedL1(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::uint16_t* columnLeast,
+                 std::uint16_t* cost, Isa isa) {
+  quantizedKernels(isa).l1(matrix, rowLeast, columnLeast, cost);
+}
+
+void quantizedLoweredRows(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                          std::int32_t N, std::int32_t groups, double inverseScale, double factor,
+                          double slack, double* rows, Isa isa) {
+  quantizedKernels(isa).loweredRows(entries, stride, M, N, groups, inverseScale, factor, slack,
+                                    rows);
 }
 
 }  // namespace ringmatch

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dispatch/isa.h"
+#include "dispatch/portable_sse2.h"
+
 namespace ringmatch {
 
 // Quantized values lie in a range of kQuantizedSpan consecutive integers,
@@ -70,7 +73,7 @@ void quantizeBlocks(const double* values, std::int32_t rows, std::int32_t M,
 // null, every entry at cost[j * stride + i]; stride = quantizedStride(M), the
 // blocks' lanes, a multiple of kQuantizedLanes at least M. rowLeast holds
 // stride values; lanes past M hold kQuantizedSaturated there and in cost.
-// Every instruction set gives the same integers.
+// Runs on the kernels of isa; every instruction set gives the same integers.
 struct QuantizedMatrix {
   const std::int16_t* queryBlocks;
   std::int32_t M;
@@ -90,7 +93,7 @@ static inline void quantizedLastBlockStart(std::int32_t M, std::uint16_t* lanes)
     lanes[l] = first + l < M ? 0 : kQuantizedSaturated;
 }
 void quantizedL1(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::uint16_t* columnLeast,
-                 std::uint16_t* cost);
+                 std::uint16_t* cost, Isa isa);
 
 // One entry lowered: max(0, fl(fl(x * factor) - slack)), x = max(entry -
 // groups, 0) / scale (exact), at most the exact L1 distance of the two
@@ -110,23 +113,46 @@ void quantizedLowered(const std::uint16_t* entries, std::int32_t count, std::int
 // The same lowered values of a whole quantized matrix (N columns of stride
 // entries, M used), written as the shift search's doubled rows: value (i, k)
 // at rows[i 2N + k] and rows[i 2N + N + k], then kDoubledRowsPadding zeros.
+// Runs on the kernels of isa; every instruction set gives the same bits.
 void quantizedLoweredRows(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
                           std::int32_t N, std::int32_t groups, double inverseScale, double factor,
-                          double slack, double* rows);
+                          double slack, double* rows, Isa isa);
 
-// The kernels of each instruction set, behind quantizedL1.
-void quantizedL1Portable(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
-                         std::uint16_t* columnLeast, std::uint16_t* cost);
+// The quantized costs' kernels of one instruction set, behind quantizedL1
+// and quantizedLoweredRows.
+struct QuantizedKernels {
+  void (*l1)(const QuantizedMatrix& matrix, std::uint16_t* rowLeast, std::uint16_t* columnLeast,
+             std::uint16_t* cost);
+  void (*loweredRows)(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                      std::int32_t N, std::int32_t groups, double inverseScale, double factor,
+                      double slack, double* rows);
+};
+
+// The table of isa (the baseline's where this build has none of its own).
+const QuantizedKernels& quantizedKernels(Isa isa);
+
+// The baseline kernels: quantizedL1 in SSE2 intrinsics where the compiler
+// targets SSE2 (dispatch/portable_sse2.h: quantizedL1Sse2), else in plain
+// loops (quantizedL1Loops), a build having one of the two; the lowered rows
+// in plain loops.
+#if RINGMATCH_PORTABLE_SSE2
+void quantizedL1Sse2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost);
+#else
+void quantizedL1Loops(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                      std::uint16_t* columnLeast, std::uint16_t* cost);
+#endif
+void quantizedLoweredRowsLoops(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
+                               std::int32_t N, std::int32_t groups, double inverseScale,
+                               double factor, double slack, double* rows);
+// AVX2 (quantized_cost_avx2.cpp) and Advanced SIMD (quantized_cost_neon.cpp,
+// whose lowered rows are the baseline's).
 void quantizedL1Avx2(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
                      std::uint16_t* columnLeast, std::uint16_t* cost);
-void quantizedL1Neon(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
-                     std::uint16_t* columnLeast, std::uint16_t* cost);
-// ... and behind quantizedLoweredRows (Advanced SIMD takes the portable one).
-void quantizedLoweredRowsPortable(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
-                                  std::int32_t N, std::int32_t groups, double inverseScale,
-                                  double factor, double slack, double* rows);
 void quantizedLoweredRowsAvx2(const std::uint16_t* entries, std::int32_t stride, std::int32_t M,
                               std::int32_t N, std::int32_t groups, double inverseScale,
                               double factor, double slack, double* rows);
+void quantizedL1Neon(const QuantizedMatrix& matrix, std::uint16_t* rowLeast,
+                     std::uint16_t* columnLeast, std::uint16_t* cost);
 
 }  // namespace ringmatch

@@ -1,9 +1,9 @@
 #pragma once
 
-// The instruction set of later calls, chosen as a user chooses it: through
-// RINGMATCH_KERNEL_PATH, which selectIsa reads at every call
-// (dispatch/isa.h). For tests, stress programs and benchmarks; the
-// modules hold no switch of their own for it.
+// The instruction set of later gateway calls, chosen as a user chooses it:
+// through RINGMATCH_KERNEL_PATH, which each gateway reads once per call
+// (callIsa, dispatch/isa.h). For the gateway fuzzer, which drives whole
+// modules; the logic's own tests pass an instruction set to it instead.
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 // medians: the machine is shared.
 //
 // Names: <what>/<implementation>/<M>/<N>[/<seedCount>/<searchSpan>], with
-// implementation plain, scalar (the portable path), avx2 or neon. The counter time_per_shift_cell
+// implementation plain, scalar (the baseline path), avx2 or neon. The counter time_per_shift_cell
 // is the time per cell of each distinct shift the search visits (M*N cells per shift), printed in
 // seconds with an SI prefix (p for picoseconds); time_per_cell, for the direct path, per cell of
 // the one window. bench/kernels/align_bench_ratios.py turns the JSON output into ratios.
@@ -21,7 +21,6 @@
 #include "align/cyclic_align.h"
 #include "align/warp_align.h"
 #include "dispatch/isa.h"
-#include "tests/kernel_path_env.h"
 #include "tests/reference/plain_align.h"
 
 using namespace ringmatch;
@@ -163,18 +162,19 @@ struct Buffers {
   AlignWorkspace workspace() { return {acc.data(), links.data()}; }
 };
 
-void setPath(benchmark::State& state, int implementation) {
-  if (implementation == kPlain) return;
+// The instruction set of an implementation that is one.
+Isa pathOf(benchmark::State& state, int implementation) {
+  if (implementation == kPlain) return Isa::kBaseline;
   const Isa path = static_cast<Isa>(implementation);
-  useIsa(path);
   if (!isaSupported(path)) state.SkipWithError("path not supported by this CPU");
+  return path;
 }
 
 // One alignment with backtrace of the unshifted matrix (the direct path).
 void directAlign(benchmark::State& state, int implementation, bool signedCosts) {
   const int M = static_cast<int>(state.range(0)), N = static_cast<int>(state.range(1));
   Buffers b(M, N, signedCosts ? Costs::kSigned : Costs::kUniform);
-  setPath(state, implementation);
+  const Isa path = pathOf(state, implementation);
   double total = 0.0;
   for (auto _ : state) {
     // As the gateway calls it: the events recorded.
@@ -182,11 +182,10 @@ void directAlign(benchmark::State& state, int implementation, bool signedCosts) 
     if (implementation == kPlain) {
       plain::warpAlign(b.workspace(), b.match.data(), &total, b.cost.data(), 0.1, M, N, &events);
     } else {
-      warpAlign(b.workspace(), b.match.data(), &total, b.cost.data(), 0.1, M, N, &events);
+      warpAlign(b.workspace(), b.match.data(), &total, b.cost.data(), 0.1, M, N, &events, path);
     }
     benchmark::DoNotOptimize(total);
   }
-  useBestIsa();
   state.counters["time_per_cell"] =
       benchmark::Counter(static_cast<double>(M) * N, benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
@@ -199,7 +198,7 @@ void search(benchmark::State& state, int implementation, Costs costs) {
   const int searchSpan = static_cast<int>(state.range(3));
   Buffers b(M, N, costs);
   const double penalty = 0.1;
-  setPath(state, implementation);
+  const Isa path = pathOf(state, implementation);
   double total = 0.0;
   for (auto _ : state) {
     // As the gateway calls it: the default request, the events recorded.
@@ -209,11 +208,10 @@ void search(benchmark::State& state, int implementation, Costs costs) {
                          seedCount, searchSpan, &events);
     } else {
       searchShifts(b.workspace(), b.match.data(), &total, costColumns(b.cost.data(), M, N), penalty,
-                   seedCount, searchSpan, SearchRequest{}, &events);
+                   seedCount, searchSpan, SearchRequest{}, &events, path);
     }
     benchmark::DoNotOptimize(total);
   }
-  useBestIsa();
   const double cells =
       static_cast<double>(distinctShifts(N, seedCount, searchSpan)) * static_cast<double>(M) * N;
   state.counters["time_per_shift_cell"] = benchmark::Counter(

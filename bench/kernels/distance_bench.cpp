@@ -17,13 +17,12 @@
 #include "dispatch/isa.h"
 #include "distance/column_distance.h"
 #include "distance/column_distance_kernels.h"
-#include "tests/kernel_path_env.h"
 
 using namespace ringmatch;
 
 namespace {
 
-using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*);
+using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*, Isa);
 
 std::vector<double> normalValues(std::size_t count, unsigned seed) {
   std::mt19937_64 random(seed);
@@ -46,13 +45,11 @@ void runKernel(benchmark::State& state, Kernel kernel) {
   const std::vector<double> a = normalValues(static_cast<std::size_t>(d) * nA, 1);
   const std::vector<double> b = normalValues(static_cast<std::size_t>(d) * nB, 2);
   std::vector<double> D(static_cast<std::size_t>(nA) * nB);
-  useIsa(path);
   for (auto _ : state) {
-    kernel(ColumnMatrix{a.data(), d, nA}, ColumnMatrix{b.data(), d, nB}, D.data());
+    kernel(ColumnMatrix{a.data(), d, nA}, ColumnMatrix{b.data(), d, nB}, D.data(), path);
     benchmark::DoNotOptimize(D.data());
     benchmark::ClobberMemory();
   }
-  useBestIsa();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(d) * nA * nB);
   state.SetLabel(kernelPathValue(path));
 }
@@ -63,7 +60,7 @@ void TentDiff(benchmark::State& state) { runKernel(state, tentDiffMatrix); }
 // The loops a user would write: sum += fabs(a - b) (kTent false) or
 // sum += fabs(a - b) / w, left to right, pair after pair.
 template <bool kTent>
-void plainMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+void plainMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D, Isa) {
   const std::int32_t d = A.rows;
   for (std::int32_t j = 0; j < B.cols; ++j) {
     const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
@@ -84,10 +81,10 @@ void plainMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
 }
 
 // The definition as written, with the branch on the sign of each difference
-// (absDiffPair, tentDiffPair): what the portable path ran before it took
+// (absDiffPair, tentDiffPair): what the baseline path ran before it took
 // blocks of pairs.
 template <double (*kPair)(const double*, const double*, std::int32_t)>
-void branchMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
+void branchMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D, Isa) {
   for (std::int32_t j = 0; j < B.cols; ++j) {
     const double* b = B.data + static_cast<std::ptrdiff_t>(j) * B.rows;
     for (std::int32_t i = 0; i < A.cols; ++i)
@@ -95,7 +92,7 @@ void branchMatrix(const ColumnMatrix& A, const ColumnMatrix& B, double* D) {
   }
 }
 
-// The plain loops take no kernel path: their runs carry the portable path's
+// The plain loops take no kernel path: their runs carry the baseline path's
 // argument and the label "plain".
 void PlainAbsDiff(benchmark::State& state) {
   runKernel(state, plainMatrix<false>);
@@ -124,7 +121,7 @@ void plainShapes(benchmark::internal::Benchmark* bench) {
   const std::int64_t shapeList[][3] = {
       {12, 1500, 1500}, {60, 1500, 1500}, {256, 1500, 1500}, {60, 100, 100}};
   for (const auto& shape : shapeList) {
-    bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(Isa::kPortable)});
+    bench->Args({shape[0], shape[1], shape[2], static_cast<std::int64_t>(Isa::kBaseline)});
   }
   bench->ArgNames({"d", "nA", "nB", "path"})->Unit(benchmark::kMicrosecond);
 }

@@ -16,7 +16,6 @@
 #include "dispatch/isa.h"
 #include "distance/column_distance.h"
 #include "library/quantized_cost.h"
-#include "tests/kernel_path_env.h"
 #include "tests/quantized_columns.h"
 
 using namespace ringmatch;
@@ -51,14 +50,12 @@ void Quantized(benchmark::State& state) {
   const std::int32_t stride = quantizedStride(M);
   std::vector<std::uint16_t> cost(static_cast<std::size_t>(stride) * N), rowLeast(stride),
       columnLeast(N);
-  useIsa(path);
   for (auto _ : state) {
     quantizedL1(QuantizedMatrix{blocks.data(), M, rows, columns.data(), N}, rowLeast.data(),
-                columnLeast.data(), matrix ? cost.data() : nullptr);
+                columnLeast.data(), matrix ? cost.data() : nullptr, path);
     benchmark::DoNotOptimize(rowLeast.data());
     benchmark::ClobberMemory();
   }
-  useBestIsa();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(M) * N);
   state.SetLabel(std::string(kernelPathValue(path)) + (matrix ? " matrix" : " least only"));
 }
@@ -74,14 +71,12 @@ void Doubles(benchmark::State& state) {
   }
   const std::vector<double> query = coarseValues(rows, M, 1), library = coarseValues(rows, N, 2);
   std::vector<double> cost(static_cast<std::size_t>(M) * N);
-  useIsa(path);
   for (auto _ : state) {
     absDiffMatrix(ColumnMatrix{query.data(), rows, M}, ColumnMatrix{library.data(), rows, N},
-                  cost.data());
+                  cost.data(), path);
     benchmark::DoNotOptimize(cost.data());
     benchmark::ClobberMemory();
   }
-  useBestIsa();
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(M) * N);
   state.SetLabel(kernelPathValue(path));
 }

@@ -7,6 +7,7 @@ using namespace ringmatch;
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   runGateway("absdiff", [&] {
-    pairwiseDistanceCall(absDiffMatrix, "D = absdiff(A, B)", nlhs, plhs, nrhs, prhs);
+    pairwiseDistanceCall(distanceKernels(callIsa()).absDiff, "D = absdiff(A, B)", nlhs, plhs, nrhs,
+                         prhs);
   });
 }

@@ -11,6 +11,7 @@
 #include "align/warp_align.h"
 #include "core/large_buffer.h"
 #include "core/round_count.h"
+#include "dispatch/isa.h"
 #include "host/mex_boundary.h"
 #include "modules/ringalign/align_messages.h"
 
@@ -78,11 +79,12 @@ void ringalignCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!links) throw std::bad_alloc();
     match.reset(new std::int32_t[M]);
     const AlignWorkspace workspace{acc.get(), links.get()};
+    const Isa isa = callIsa();
     if (direct) {
-      warpAlign(workspace, match.get(), &total, cost.data, penalty, M, N, &events);
+      warpAlign(workspace, match.get(), &total, cost.data, penalty, M, N, &events, isa);
     } else {
       searchShifts(workspace, match.get(), &total, costColumns(cost.data, M, N), penalty, seedCount,
-                   searchSpan, SearchRequest{}, &events);
+                   searchSpan, SearchRequest{}, &events, isa);
     }
   } catch (const std::bad_alloc&) {
     throw outOfMemory();

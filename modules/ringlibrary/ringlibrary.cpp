@@ -11,6 +11,7 @@
 
 #include "align/align_events.h"
 #include "align/align_types.h"
+#include "dispatch/isa.h"
 #include "host/mex_boundary.h"
 #include "library/library_match.h"
 #include "library/nearest_shapes.h"
@@ -249,13 +250,15 @@ void ringlibraryCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
   std::vector<ringmatch::PairResult> row(K);
   std::vector<std::int32_t> nearestShapes(K);
   const double* query = queries.data;
+  // One instruction set for every row of the call.
+  const ringmatch::Isa isa = ringmatch::callIsa();
   for (std::size_t q = 0; q < Q && K > 0; ++q) {
     const std::int32_t M = queryCounts[q];
     if (nearest) {
       ringmatch::nearestRow(work, index, settings, query, M, static_cast<std::int32_t>(k), &events,
-                            nearestShapes.data(), row.data());
+                            nearestShapes.data(), row.data(), isa);
     } else {
-      ringmatch::matchRow(work, index, settings, query, M, &events, row.data());
+      ringmatch::matchRow(work, index, settings, query, M, &events, row.data(), isa);
     }
     ringmatch::printAlignEvents(events, mexPrintf);
     events.clear();

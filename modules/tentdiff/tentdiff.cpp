@@ -7,6 +7,7 @@ using namespace ringmatch;
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   runGateway("tentdiff", [&] {
-    pairwiseDistanceCall(tentDiffMatrix, "D = tentdiff(A, B)", nlhs, plhs, nrhs, prhs);
+    pairwiseDistanceCall(distanceKernels(callIsa()).tentDiff, "D = tentdiff(A, B)", nlhs, plhs,
+                         nrhs, prhs);
   });
 }

@@ -35,7 +35,6 @@
 #include "tests/align_costs.h"
 #include "tests/double_bits.h"
 #include "tests/exhaustive/worker_processes.h"
-#include "tests/kernel_path_env.h"
 #include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
 #include "tests/reference/search_stages.h"
@@ -283,11 +282,10 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
     counts.printedCases += plainOut.printed.find("Terminate") != std::string::npos;
     counts.noneAccepted += plainOut.printed.find("Id_best") != std::string::npos;
     for (Isa path : paths) {
-      useIsa(path);
       const Outcome fast =
           runSearch(c, [&](AlignWorkspace w, std::int32_t* m, double* t, AlignEvents* e) {
             return searchWithSettings(w, m, t, c.cost.data(), c.penalty, c.M, c.N, c.seeds, c.span,
-                                      settings, e);
+                                      settings, e, path);
           });
       ++counts.runs;
       if (!keepsTheContract(fast, plainOut, c, settings)) {
@@ -320,7 +318,7 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
         double total = 0.0;
         const bool exceeds = !searchShifts(AlignWorkspace{acc.data(), links.data()}, nullptr,
                                            &total, costRows(DoubledRows{rows.data(), c.M, c.N}),
-                                           c.penalty, c.seeds, c.span, request, nullptr);
+                                           c.penalty, c.seeds, c.span, request, nullptr, path);
         ++counts.decisions;
         if (exceeds != (plainOut.total > settings.outsideBound) && ++counts.mismatches <= 10) {
           std::printf("DECISION %s on %s (bound %a): %d vs total %a\n", describe(c, seed).c_str(),
@@ -340,7 +338,6 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
         }
       }
     }
-    useBestIsa();
   }
 }
 

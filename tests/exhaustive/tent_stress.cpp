@@ -29,7 +29,6 @@
 #include "distance/column_distance.h"
 #include "tests/double_bits.h"
 #include "tests/exhaustive/worker_processes.h"
-#include "tests/kernel_path_env.h"
 #include "tests/reference/plain_distance.h"
 
 using namespace ringmatch;
@@ -185,10 +184,9 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
     }
     ++counts.cases;
     for (Isa path : paths) {
-      useIsa(path);
       std::vector<double> tent(tentPlain.size(), 7.0), abs(tentPlain.size(), 7.0);
-      tentDiffMatrix(a, b, tent.data());
-      absDiffMatrix(a, b, abs.data());
+      tentDiffMatrix(a, b, tent.data(), path);
+      absDiffMatrix(a, b, abs.data(), path);
       for (std::size_t e = 0; e < tent.size(); ++e) {
         counts.elements += 2;
         const bool tentSame = doubleToBits(tent[e]) == doubleToBits(tentPlain[e]);
@@ -202,7 +200,6 @@ void runWorker(std::uint64_t first, std::uint64_t count, std::uint64_t stride, C
         }
       }
     }
-    useBestIsa();
   }
 }
 

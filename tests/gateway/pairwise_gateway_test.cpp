@@ -30,7 +30,8 @@ std::vector<double> randomValues(std::size_t count, unsigned seed) {
 std::vector<double> kernelResult(const std::vector<double>& a, int d, int nA,
                                  const std::vector<double>& b, int dB, int nB) {
   std::vector<double> D(static_cast<std::size_t>(nA) * nB);
-  PAIRWISE_KERNEL(ColumnMatrix{a.data(), d, nA}, ColumnMatrix{b.data(), dB, nB}, D.data());
+  PAIRWISE_KERNEL(ColumnMatrix{a.data(), d, nA}, ColumnMatrix{b.data(), dB, nB}, D.data(),
+                  bestIsa());
   return D;
 }
 

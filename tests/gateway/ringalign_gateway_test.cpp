@@ -45,10 +45,11 @@ Expected logic(const std::vector<double>& cost, double penalty, int M, int N, bo
   AlignEvents events;
   if (direct) {
     warpAlign({acc.data(), links.data()}, match.data(), &out.total, cost.data(), penalty, M, N,
-              &events);
+              &events, bestIsa());
   } else {
     searchShifts({acc.data(), links.data()}, match.data(), &out.total,
-                 costColumns(cost.data(), M, N), penalty, seeds, span, SearchRequest{}, &events);
+                 costColumns(cost.data(), M, N), penalty, seeds, span, SearchRequest{}, &events,
+                 bestIsa());
   }
   out.printed = printedText(events);
   for (std::int32_t m : match) out.match.push_back(m + 1.0);

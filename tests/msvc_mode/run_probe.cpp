@@ -126,10 +126,10 @@ void run() {
       fill(random, b, rows * kColumnsB, rows, edges);
       const ColumnMatrix A{a, rows, kColumnsA}, B{b, rows, kColumnsB};
       const int count = kColumnsA * kColumnsB;
-      absDiffMatrixPortable(A, B, d);
-      writeHash("absdiff portable", d, count);
-      tentDiffMatrixPortable(A, B, d);
-      writeHash("tentdiff portable", d, count);
+      absDiffMatrixLoops(A, B, d);
+      writeHash("absdiff loops", d, count);
+      tentDiffMatrixLoops(A, B, d);
+      writeHash("tentdiff loops", d, count);
       if (isaSupported(Isa::kAvx2)) {
         absDiffMatrixAvx2(A, B, d);
         writeHash("absdiff avx2", d, count);

@@ -11,8 +11,8 @@
 #include "align/search_bounds.h"
 #include "align/search_plan.h"
 #include "align/search_scratch.h"
-#include "align/window_tables.h"
 #include "align/window_totals.h"
+#include "align/window_totals_kernels.h"
 
 namespace ringmatch {
 
@@ -43,8 +43,8 @@ std::int32_t windowTotals(Isa isa, const DoubledRows& rows, double penalty, bool
 bool searchShiftsWithoutBounds(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                                const double* cost, double penalty, std::int32_t M, std::int32_t N,
                                std::int32_t seedCount, std::int32_t searchSpan,
-                               const SearchRequest& request, AlignEvents* events) {
-  const Isa isa = selectIsa();
+                               const SearchRequest& request, AlignEvents* events, Isa isa) {
+  const SearchKernels& kernels = searchKernels(isa);
   const SearchScratch scratch = carveSearchScratch(workspace, M, N);
   const SearchPlan plan = planSearch(N, seedCount, searchSpan, scratch.needed);
   std::fill(match, match + M, unmatchedMarker(N));
@@ -52,7 +52,7 @@ bool searchShiftsWithoutBounds(const AlignWorkspace& workspace, std::int32_t* ma
   double onlyTotal = 0.0;
   const double* totals = scratch.totals;
   if (plan.distinctShifts == 1) {
-    fillWindowTables(workspace, RotatedWindow{cost, M, N, plan.lastShift}, penalty, isa);
+    kernels.fillTables(workspace, RotatedWindow{cost, M, N, plan.lastShift}, penalty);
     onlyTotal = workspace.acc[static_cast<std::size_t>(M) * static_cast<std::size_t>(N) - 1];
     totals = &onlyTotal;
     tablesShift = plan.lastShift;
@@ -62,8 +62,8 @@ bool searchShiftsWithoutBounds(const AlignWorkspace& workspace, std::int32_t* ma
     const DoubledRows rows{doubled.data(), M, N};
     const bool neverNaN = candidatesNeverNaN(copyDoubledRows(cost, M, N, doubled.data()), penalty);
     SearchBounds bounds = noBounds(rows, plan.needed);
-    evaluateWindows(searchKernels(isa), rows, penalty, neverNaN, bounds, plan.needed,
-                    scratch.totals, scratch.rows, scratch.rowDoubles);
+    evaluateWindows(kernels, rows, penalty, neverNaN, bounds, plan.needed, scratch.totals,
+                    scratch.rows, scratch.rowDoubles);
   }
   // Without a bound, deciding only is the whole search.
   const bool deciding =
@@ -77,7 +77,7 @@ bool searchShiftsWithoutBounds(const AlignWorkspace& workspace, std::int32_t* ma
   }
   if (deciding) return true;
   if (accepted.idBest != -1) {
-    backtraceAccepted(workspace, isa, cost, penalty, M, N, accepted.idBest, accepted.total,
+    backtraceAccepted(workspace, kernels, cost, penalty, M, N, accepted.idBest, accepted.total,
                       tablesShift, match, events);
   }
   return true;
@@ -86,13 +86,13 @@ bool searchShiftsWithoutBounds(const AlignWorkspace& workspace, std::int32_t* ma
 bool searchWithSettings(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                         const double* cost, double penalty, std::int32_t M, std::int32_t N,
                         std::int32_t seedCount, std::int32_t searchSpan,
-                        const SearchSettings& settings, AlignEvents* events) {
+                        const SearchSettings& settings, AlignEvents* events, Isa isa) {
   if (!settings.mayPrune) {
     return searchShiftsWithoutBounds(workspace, match, total, cost, penalty, M, N, seedCount,
-                                     searchSpan, settings.request(), events);
+                                     searchSpan, settings.request(), events, isa);
   }
   return searchShifts(workspace, match, total, costColumns(cost, M, N), penalty, seedCount,
-                      searchSpan, settings.request(), events);
+                      searchSpan, settings.request(), events, isa);
 }
 
 }  // namespace ringmatch

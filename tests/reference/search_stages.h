@@ -39,7 +39,7 @@ std::int32_t windowTotals(Isa isa, const DoubledRows& rows, double penalty, bool
 bool searchShiftsWithoutBounds(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                                const double* cost, double penalty, std::int32_t M, std::int32_t N,
                                std::int32_t seedCount, std::int32_t searchSpan,
-                               const SearchRequest& request, AlignEvents* events);
+                               const SearchRequest& request, AlignEvents* events, Isa isa);
 
 // A test's search: the request, and whether the bounds stage runs.
 struct SearchSettings {
@@ -61,6 +61,6 @@ struct SearchSettings {
 bool searchWithSettings(const AlignWorkspace& workspace, std::int32_t* match, double* total,
                         const double* cost, double penalty, std::int32_t M, std::int32_t N,
                         std::int32_t seedCount, std::int32_t searchSpan,
-                        const SearchSettings& settings, AlignEvents* events);
+                        const SearchSettings& settings, AlignEvents* events, Isa isa);
 
 }  // namespace ringmatch

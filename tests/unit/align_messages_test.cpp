@@ -75,7 +75,7 @@ AlignEvents search(const std::vector<double>& cost, int N, int seeds, int span,
   match->assign(2, -7);
   AlignEvents events;
   searchShifts(tables.workspace(), match->data(), total, costColumns(cost.data(), 2, N), 0.0, seeds,
-               span, SearchRequest{}, &events);
+               span, SearchRequest{}, &events, bestIsa());
   return events;
 }
 
@@ -85,7 +85,7 @@ TEST(AlignEvents, AbortOfOneWindow) {
   double total = 0.0;
   const double cost = 1e8;
   AlignEvents events;
-  EXPECT_FALSE(warpAlign(tables.workspace(), &match, &total, &cost, 0.0, 1, 1, &events));
+  EXPECT_FALSE(warpAlign(tables.workspace(), &match, &total, &cost, 0.0, 1, 1, &events, bestIsa()));
   EXPECT_EQ(events, (AlignEvents{abortEvent(1e8)}));
 }
 
@@ -126,7 +126,7 @@ TEST(AlignEvents, SearchWithoutMatchRecordsTheSame) {
   Tables tables(cost.size());
   AlignEvents without;
   EXPECT_TRUE(searchShifts(tables.workspace(), nullptr, &alone, costColumns(cost.data(), 2, N), 0.0,
-                           1, 3, SearchRequest{}, &without));
+                           1, 3, SearchRequest{}, &without, bestIsa()));
   EXPECT_EQ(alone, total);
   EXPECT_EQ(without, events);
 }
@@ -146,7 +146,7 @@ TEST(AlignEvents, NoListOrNoWantedResultRecordsNone) {
   std::vector<std::int32_t> match(2);
   double total = 0.0;
   searchShifts(tables.workspace(), match.data(), &total, costColumns(cost.data(), 2, 3), 0.0, 3, 1,
-               SearchRequest{}, nullptr);
+               SearchRequest{}, nullptr, bestIsa());
   EXPECT_EQ(total, 12000.0);
   EXPECT_EQ(match, (std::vector<std::int32_t>{12, 12}));
   struct Case {
@@ -160,7 +160,7 @@ TEST(AlignEvents, NoListOrNoWantedResultRecordsNone) {
     request.decideOnly = c.decideOnly;
     AlignEvents events;
     EXPECT_EQ(searchShifts(tables.workspace(), match.data(), &total, costColumns(cost.data(), 2, 3),
-                           0.0, 3, 1, request, &events),
+                           0.0, 3, 1, request, &events, bestIsa()),
               c.returned)
         << c.bound;
     EXPECT_TRUE(events.empty()) << c.bound;
@@ -180,7 +180,7 @@ TEST(AlignEvents, FormattedAsTheGatewaysPrintThem) {
 TEST(AlignEvents, DistanceCoreRunsWithoutAHost) {
   const double a[] = {1.0, 2.0}, b[] = {4.0, 0.0};
   double d = 0.0;
-  absDiffMatrix(ColumnMatrix{a, 2, 1}, ColumnMatrix{b, 2, 1}, &d);
+  absDiffMatrix(ColumnMatrix{a, 2, 1}, ColumnMatrix{b, 2, 1}, &d, bestIsa());
   EXPECT_EQ(d, 5.0);
 }
 

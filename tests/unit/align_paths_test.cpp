@@ -25,7 +25,6 @@
 #include "align/window_totals_kernels.h"
 #include "dispatch/isa.h"
 #include "tests/align_costs.h"
-#include "tests/kernel_path_env.h"
 #include "tests/print_capture.h"
 #include "tests/reference/plain_align.h"
 #include "tests/reference/search_stages.h"
@@ -99,12 +98,13 @@ void expectSame(const Result& fast, const Result& plain, bool tables) {
   EXPECT_EQ(linksDiffer, 0u);
 }
 
-// warpAlign on the path forced now against the plain definition, tables
+// warpAlign on the kernels of isa against the plain definition, tables
 // included; returns what the path gave.
-Result expectWarpAlignLikePlain(const std::vector<double>& cost, double penalty, int M, int N) {
+Result expectWarpAlignLikePlain(Isa isa, const std::vector<double>& cost, double penalty, int M,
+                                int N) {
   const Result fast =
       run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t, AlignEvents* e) {
-        return warpAlign(w, m, t, cost.data(), penalty, M, N, e);
+        return warpAlign(w, m, t, cost.data(), penalty, M, N, e, isa);
       });
   const Result plain =
       run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t, AlignEvents* e) {
@@ -114,14 +114,14 @@ Result expectWarpAlignLikePlain(const std::vector<double>& cost, double penalty,
   return fast;
 }
 
-// The search with the default request on the path forced now against the
+// The search with the default request on the kernels of isa against the
 // plain search.
-Result expectCyclicAlignLikePlain(const std::vector<double>& cost, double penalty, int M, int N,
-                                  int seeds, int span) {
+Result expectCyclicAlignLikePlain(Isa isa, const std::vector<double>& cost, double penalty, int M,
+                                  int N, int seeds, int span) {
   const Result fast =
       run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t, AlignEvents* e) {
         return searchShifts(w, m, t, costColumns(cost.data(), M, N), penalty, seeds, span,
-                            SearchRequest{}, e);
+                            SearchRequest{}, e, isa);
       });
   const Result plain =
       run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t, AlignEvents* e) {
@@ -131,15 +131,16 @@ Result expectCyclicAlignLikePlain(const std::vector<double>& cost, double penalt
   return fast;
 }
 
-// searchShifts with settings on the path forced now against the plain search:
+// searchShifts with settings on the kernels of isa against the plain search:
 // the same results and messages where the plain total is wanted (at most the
 // outside bound); else declined: false, a total above the bound and at most
 // the plain one, every row the marker, nothing printed.
-Result expectSearchShiftsLikePlain(const std::vector<double>& cost, double penalty, int M, int N,
-                                   int seeds, int span, const SearchSettings& settings) {
+Result expectSearchShiftsLikePlain(Isa isa, const std::vector<double>& cost, double penalty, int M,
+                                   int N, int seeds, int span, const SearchSettings& settings) {
   const Result fast =
       run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t, AlignEvents* e) {
-        return searchWithSettings(w, m, t, cost.data(), penalty, M, N, seeds, span, settings, e);
+        return searchWithSettings(w, m, t, cost.data(), penalty, M, N, seeds, span, settings, e,
+                                  isa);
       });
   const Result plain =
       run(cost.size(), M, [&](AlignWorkspace w, std::int32_t* m, double* t, AlignEvents* e) {
@@ -190,9 +191,7 @@ class AlignPaths : public ::testing::TestWithParam<Isa> {
  protected:
   void SetUp() override {
     if (!isaSupported(GetParam())) GTEST_SKIP() << isaName(GetParam()) << " not here";
-    useIsa(GetParam());
   }
-  void TearDown() override { useBestIsa(); }
 };
 
 std::string isaTestName(const ::testing::TestParamInfo<Isa>& info) { return isaName(info.param); }
@@ -206,7 +205,7 @@ TEST_P(AlignPaths, WarpAlignMatchesThePlainFill) {
         const Costs costs = makeCosts(kind, M, N, rng);
         SCOPED_TRACE(std::string(costKindName(kind)) + " " + std::to_string(M) + "x" +
                      std::to_string(N) + " penalty " + std::to_string(costs.penalty));
-        expectWarpAlignLikePlain(costs.cost, costs.penalty, M, N);
+        expectWarpAlignLikePlain(GetParam(), costs.cost, costs.penalty, M, N);
       }
     }
   }
@@ -305,8 +304,8 @@ TEST_P(AlignPaths, SearchesMatchThePlainSearch) {
                        " " + std::to_string(M) + "x" + std::to_string(N) + " seeds " +
                        std::to_string(search.first) + " span " + std::to_string(search.second) +
                        " penalty " + std::to_string(costs.penalty));
-          expectSearchShiftsLikePlain(costs.cost, costs.penalty, M, N, search.first, search.second,
-                                      c.settings);
+          expectSearchShiftsLikePlain(GetParam(), costs.cost, costs.penalty, M, N, search.first,
+                                      search.second, c.settings);
         }
       }
     }
@@ -334,7 +333,7 @@ TEST_P(AlignPaths, OneSpoilerLeavesTheNaNFreeChoice) {
             SCOPED_TRACE(std::to_string(M) + "x" + std::to_string(N) + " sign " +
                          std::to_string(sign) + " at " + std::to_string(at) + " spoiler " +
                          std::to_string(spoiler) + " penalty " + std::to_string(penalty));
-            expectCyclicAlignLikePlain(cost, penalty, M, N, N, 1);
+            expectCyclicAlignLikePlain(GetParam(), cost, penalty, M, N, N, 1);
           }
         }
       }
@@ -400,7 +399,7 @@ TEST_P(AlignPaths, AbortedWindowsAcceptedPastTheThreshold) {
   for (double& c : cost) c = 3999.9 + 0.05 * unit(rng);
   for (const std::pair<int, int>& parameters : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}}) {
     const int seeds = parameters.first, span = parameters.second;
-    const Result fast = expectCyclicAlignLikePlain(cost, 0.0, M, N, seeds, span);
+    const Result fast = expectCyclicAlignLikePlain(GetParam(), cost, 0.0, M, N, seeds, span);
     EXPECT_EQ(fast.match, Ints(M, 4 * N));
     EXPECT_GE(fast.total, 1e8);
   }
@@ -523,9 +522,7 @@ class PruningPaths : public ::testing::TestWithParam<Isa> {
  protected:
   void SetUp() override {
     if (!isaSupported(GetParam())) GTEST_SKIP() << isaName(GetParam()) << " not here";
-    useIsa(GetParam());
   }
-  void TearDown() override { useBestIsa(); }
 };
 
 // Costly windows stop, the best and those near it do not; the portable
@@ -594,7 +591,7 @@ TEST_P(PruningPaths, NoWindowStopsWhereATotalCouldPrint) {
   const int M = 40, N = 44;
   const std::vector<double> cost = shapedCost(M, N, 5, 2e7, rng);
   EXPECT_EQ(windowTotalsOf(path, cost, M, N, 0.5, allShifts(N)).stopped, 0);
-  const Result fast = expectCyclicAlignLikePlain(cost, 0.5, M, N, N, 1);
+  const Result fast = expectCyclicAlignLikePlain(GetParam(), cost, 0.5, M, N, N, 1);
   EXPECT_NE(fast.printed.find("Terminate"), std::string::npos);
 }
 
@@ -643,10 +640,10 @@ TEST_P(PruningPaths, TiesAtTheBoundAreNeverStopped) {
     for (const std::pair<int, int>& parameters : everySearch(c.N)) {
       const int seeds = parameters.first, span = parameters.second;
       SCOPED_TRACE("seeds " + std::to_string(seeds) + " span " + std::to_string(span));
-      expectCyclicAlignLikePlain(cost, 0.0, c.M, c.N, seeds, span);
+      expectCyclicAlignLikePlain(GetParam(), cost, 0.0, c.M, c.N, seeds, span);
       SearchSettings atLeast;
       atLeast.outsideBound = least;
-      expectSearchShiftsLikePlain(cost, 0.0, c.M, c.N, seeds, span, atLeast);
+      expectSearchShiftsLikePlain(GetParam(), cost, 0.0, c.M, c.N, seeds, span, atLeast);
     }
   }
 }
@@ -668,8 +665,8 @@ TEST_P(PruningPaths, LeastTotalAtTheSearchBoundAcceptsNothing) {
   EXPECT_GT(windowTotalsOf(path, cost, M, N, 0.0, allShifts(N)).stopped, N / 2);
   for (const std::pair<int, int>& parameters :
        std::vector<std::pair<int, int>>{{N, 1}, {3, 4}, {1, N + 1}}) {
-    const Result fast =
-        expectCyclicAlignLikePlain(cost, 0.0, M, N, parameters.first, parameters.second);
+    const Result fast = expectCyclicAlignLikePlain(GetParam(), cost, 0.0, M, N, parameters.first,
+                                                   parameters.second);
     EXPECT_EQ(fast.total, 4000.0 * N);
     EXPECT_EQ(fast.match, Ints(M, 4 * N));
     EXPECT_NE(fast.printed.find("Id_best=-1"), std::string::npos);
@@ -937,7 +934,7 @@ TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
             double total = 0.0;
             EXPECT_EQ(!searchShifts(rowsWorkspace.view(), nullptr, &total,
                                     costRows(DoubledRows{rows.data(), c.M, c.N}), penalty, seeds,
-                                    span, request, nullptr),
+                                    span, request, nullptr, GetParam()),
                       best > bound)
                 << c.name << " seeds " << seeds << " span " << span << " bound " << bound
                 << (least != nullptr ? " rows' least costs" : "");
@@ -952,7 +949,7 @@ TEST_P(PruningPaths, OutsideBoundKeepsEveryWantedResult) {
             settings.outsideBound = bound;
             settings.mayPrune = mayPrune;
             settings.decideOnly = decideOnly;
-            expectSearchShiftsLikePlain(cost, penalty, c.M, c.N, seeds, span, settings);
+            expectSearchShiftsLikePlain(GetParam(), cost, penalty, c.M, c.N, seeds, span, settings);
           }
         }
       }
@@ -1046,13 +1043,14 @@ TEST_P(PruningPaths, EveryWindowAboveTheBoundFromItsFirstCell) {
   }
   SearchSettings settings;
   settings.outsideBound = below;
-  expectSearchShiftsLikePlain(cost, penalty, M, N, N, 1, settings);
+  expectSearchShiftsLikePlain(GetParam(), cost, penalty, M, N, N, 1, settings);
   // Deciding only, with a bound the band's windows reach: decided at once.
   const double leastTotal = *std::min_element(exact.begin(), exact.end());
   SearchSettings deciding;
   deciding.outsideBound = 2.0 * leastTotal;
   deciding.decideOnly = true;
-  const Result decided = expectSearchShiftsLikePlain(cost, penalty, M, N, N, 1, deciding);
+  const Result decided =
+      expectSearchShiftsLikePlain(GetParam(), cost, penalty, M, N, N, 1, deciding);
   EXPECT_TRUE(decided.returned);
   EXPECT_EQ(decided.match, Ints(M, 4 * N));
   EXPECT_LE(decided.total, deciding.outsideBound);
@@ -1067,7 +1065,7 @@ TEST_P(PruningPaths, EveryWindowAboveTheBoundFromItsFirstCell) {
                    WindowPruning{cap}, needed.data(), nullptr, 0, nullptr, 0);
   EXPECT_FALSE(atCap.everyWindowAbove);
   settings.outsideBound = cap;
-  expectSearchShiftsLikePlain(costly, penalty, M, N, N, 1, settings);
+  expectSearchShiftsLikePlain(GetParam(), costly, penalty, M, N, N, 1, settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Isas, PruningPaths, ::testing::ValuesIn(kIsas), isaTestName);

@@ -48,7 +48,7 @@ Outcome align(Tables& tables, const std::vector<double>& cost, double penalty, i
   out.match.assign(M, -7);
   AlignEvents events;
   out.traced = warpAlign(tables.workspace(), out.match.data(), &out.total, cost.data(), penalty, M,
-                         N, &events);
+                         N, &events, bestIsa());
   out.printed = printedText(events);
   return out;
 }
@@ -65,7 +65,7 @@ Outcome search(const std::vector<double>& cost, double penalty, int M, int N, in
   AlignEvents events;
   out.traced =
       searchShifts(tables.workspace(), out.match.data(), &out.total, costColumns(cost.data(), M, N),
-                   penalty, seeds, span, SearchRequest{}, &events);
+                   penalty, seeds, span, SearchRequest{}, &events, bestIsa());
   out.printed = printedText(events);
   return out;
 }

@@ -15,14 +15,13 @@
 #include "distance/column_distance.h"
 #include "distance/column_distance_kernels.h"
 #include "tests/double_bits.h"
-#include "tests/kernel_path_env.h"
 #include "tests/reference/plain_distance.h"
 
 using namespace ringmatch;
 
 namespace {
 
-using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*);
+using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*, Isa);
 using Plain = double (*)(const double*, const double*, std::int32_t);
 
 struct KernelUnderTest {
@@ -138,10 +137,7 @@ class DistancePaths : public ::testing::TestWithParam<Isa> {
  protected:
   void SetUp() override {
     if (!isaSupported(GetParam())) GTEST_SKIP() << "this CPU lacks the path";
-    useIsa(GetParam());
-    ASSERT_EQ(selectIsa(), GetParam());
   }
-  void TearDown() override { useBestIsa(); }
 
   // Runs both kernels on one shape and compares every element's bits with the
   // plain definition; D starts filled with a marker so that unwritten elements show.
@@ -150,7 +146,7 @@ class DistancePaths : public ::testing::TestWithParam<Isa> {
     const Matrix B = makeMatrix(s.d, s.dB, s.nB, s.offsetB, s.fill, random);
     for (const KernelUnderTest& k : kKernels) {
       std::vector<double> D(static_cast<std::size_t>(s.nA) * s.nB + 1, -123.0);
-      k.kernel(A.view, B.view, D.data());
+      k.kernel(A.view, B.view, D.data(), GetParam());
       for (std::int32_t j = 0; j < s.nB; ++j) {
         for (std::int32_t i = 0; i < s.nA; ++i) {
           const double expected = k.plain(A.view.data + static_cast<std::ptrdiff_t>(i) * s.d,
@@ -250,7 +246,7 @@ TEST_P(DistancePaths, EveryDifferenceClassAtEveryWeight) {
       for (std::int32_t k = 0; k < d; ++k) a[k + static_cast<std::size_t>(k) * d] = pair[0];
       const ColumnMatrix A{a.data(), d, d};
       const ColumnMatrix B{b.data(), d, 1};
-      tentDiffMatrix(A, B, D.data());
+      tentDiffMatrix(A, B, D.data(), GetParam());
       for (std::int32_t k = 0; k < d; ++k) {
         const double expected =
             plainTentDiff(a.data() + static_cast<std::size_t>(k) * d, b.data(), d);
@@ -274,7 +270,7 @@ TEST_P(DistancePaths, ReciprocalAndDividingBlocksSideBySide) {
   A.storage[1 + 5 + 580 * d] = justBelow;
   B.storage[2 + 7 + 19 * d] = -justBelow;
   std::vector<double> D(static_cast<std::size_t>(nA) * nB);
-  tentDiffMatrix(A.view, B.view, D.data());
+  tentDiffMatrix(A.view, B.view, D.data(), GetParam());
   for (std::int32_t j = 0; j < nB; ++j) {
     for (std::int32_t i = 0; i < nA; ++i) {
       const double expected = plainTentDiff(A.view.data + static_cast<std::ptrdiff_t>(i) * d,
@@ -309,7 +305,7 @@ TEST_P(DistancePaths, NaNResultsKeepThePlainBits) {
     for (int copy = 0; copy < 5; ++copy) a.insert(a.end(), c.a.begin(), c.a.end());
     for (const KernelUnderTest& k : kKernels) {
       std::vector<double> D(5);
-      k.kernel(ColumnMatrix{a.data(), d, 5}, ColumnMatrix{c.b.data(), d, 1}, D.data());
+      k.kernel(ColumnMatrix{a.data(), d, 5}, ColumnMatrix{c.b.data(), d, 1}, D.data(), GetParam());
       const double expected = k.plain(c.a.data(), c.b.data(), d);
       ASSERT_TRUE(std::isnan(expected));
       for (double x : D) EXPECT_EQ(doubleToBits(x), doubleToBits(expected)) << k.name;

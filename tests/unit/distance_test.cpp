@@ -13,14 +13,14 @@ using namespace ringmatch;
 
 namespace {
 
-using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*);
+using Kernel = void (*)(const ColumnMatrix&, const ColumnMatrix&, double*, Isa);
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<double> run(Kernel kernel, const std::vector<double>& a, int d, int nA,
                         const std::vector<double>& b, int dB, int nB) {
   std::vector<double> D(static_cast<std::size_t>(nA) * nB, -1.0);
-  kernel(ColumnMatrix{a.data(), d, nA}, ColumnMatrix{b.data(), dB, nB}, D.data());
+  kernel(ColumnMatrix{a.data(), d, nA}, ColumnMatrix{b.data(), dB, nB}, D.data(), bestIsa());
   return D;
 }
 

@@ -1,5 +1,6 @@
-// RINGMATCH_KERNEL_PATH as selectIsa reads it at every call: a path
-// this CPU has is taken, anything else gives the best path.
+// The user's switch RINGMATCH_KERNEL_PATH as callIsa reads it at every
+// gateway call: a path this CPU has is taken, anything else gives the best
+// path; bestIsa is this CPU's best.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ Isa bestSupported() {
 #if defined(RINGMATCH_HAVE_NEON)
   return Isa::kNeon;
 #else
-  return cpuRunsAvx2() ? Isa::kAvx2 : Isa::kPortable;
+  return cpuRunsAvx2() ? Isa::kAvx2 : Isa::kBaseline;
 #endif
 }
 
@@ -63,10 +64,11 @@ TEST(Isa, EnvironmentVariableValues) {
   const std::vector<Case> cases = {
       {nullptr, best},
       {"", best},
-      {"scalar", Isa::kPortable},
+      {"scalar", Isa::kBaseline},
       {"avx2", cpuRunsAvx2() ? Isa::kAvx2 : best},
       {"neon", neon ? Isa::kNeon : best},
       {"avx512", best},
+      {"baseline", best},
       {"bogus", best},
       {"SCALAR", best},
       {"scalar ", best},
@@ -74,9 +76,10 @@ TEST(Isa, EnvironmentVariableValues) {
   };
   EXPECT_EQ(isaSupported(Isa::kAvx2), cpuRunsAvx2());
   EXPECT_EQ(isaSupported(Isa::kNeon), neon);
+  EXPECT_EQ(bestIsa(), best);
   for (const Case& c : cases) {
     setPathVariable(c.value);
-    EXPECT_EQ(selectIsa(), c.expected) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(callIsa(), c.expected) << (c.value ? c.value : "(unset)");
   }
   setPathVariable(nullptr);
 }
@@ -140,7 +143,7 @@ TEST(X86CpuReport, AgreesWithTheBuiltinOnThisCpu) {
 // The names: the variable's documented values, and the sets' own names.
 TEST(KernelPath, Names) {
   const char* values[] = {"scalar", "avx2", "neon"};
-  const char* names[] = {"portable", "avx2", "neon"};
+  const char* names[] = {"baseline", "avx2", "neon"};
   for (int k = 0; k < 3; ++k) {
     EXPECT_STREQ(kernelPathValue(kIsas[k]), values[k]);
     EXPECT_STREQ(isaName(kIsas[k]), names[k]);

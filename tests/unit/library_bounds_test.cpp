@@ -62,9 +62,10 @@ TEST(LibraryBounds, RowAndColumnSumsStayBelowTheComputedTotals) {
       std::vector<std::int32_t> links(cost.size()), match(M);
       double direct = 0.0, searched = 0.0;
       warpAlign({acc.data(), links.data()}, match.data(), &direct, cost.data(), c.penalty, M, N,
-                nullptr);
+                nullptr, bestIsa());
       searchShifts({acc.data(), links.data()}, match.data(), &searched,
-                   costColumns(cost.data(), M, N), c.penalty, 3, 2, SearchRequest{}, nullptr);
+                   costColumns(cost.data(), M, N), c.penalty, 3, 2, SearchRequest{}, nullptr,
+                   bestIsa());
       EXPECT_LE(bound, direct) << c.name << ", " << M << "x" << N;
       // The search reports at most kBoundPerColumn * N.
       EXPECT_LE(std::min(bound, 4000.0 * N), searched) << c.name << ", " << M << "x" << N;
@@ -125,7 +126,7 @@ TEST(LibraryRows, RowsAndNearestAreThePairsOwn) {
         ringmatch::RowWorkspace work;
         ringmatch::prepareRows(work, index, M);
         std::vector<ringmatch::PairResult> row(K);
-        ringmatch::matchRow(work, index, settings, query.data(), M, nullptr, row.data());
+        ringmatch::matchRow(work, index, settings, query.data(), M, nullptr, row.data(), bestIsa());
         std::vector<double> expected(K);
         std::size_t column = 0;
         for (int j = 0; j < K; ++j) {
@@ -139,14 +140,14 @@ TEST(LibraryRows, RowsAndNearestAreThePairsOwn) {
             const ColumnMatrix A{query.data(), rows, M};
             const ColumnMatrix B{library.data() + column * rows, rows, N};
             if (tent) {
-              tentDiffMatrix(A, B, cost.data());
+              tentDiffMatrix(A, B, cost.data(), bestIsa());
             } else {
-              absDiffMatrix(A, B, cost.data());
+              absDiffMatrix(A, B, cost.data(), bestIsa());
             }
             double total = 0.0;
             searchShifts({acc.data(), links.data()}, match.data(), &total,
-                         costColumns(cost.data(), M, N), penalty, 3, span, SearchRequest{},
-                         nullptr);
+                         costColumns(cost.data(), M, N), penalty, 3, span, SearchRequest{}, nullptr,
+                         bestIsa());
             if (c == 0 || total < best) {
               best = total;
               reversed = c == 1;
@@ -163,7 +164,7 @@ TEST(LibraryRows, RowsAndNearestAreThePairsOwn) {
           std::vector<ringmatch::PairResult> results(k);
           ringmatch::MatchStatistics spared;
           ringmatch::nearestRow(work, index, settings, query.data(), M, k, nullptr, nearest.data(),
-                                results.data(), &spared);
+                                results.data(), bestIsa(), &spared);
           ruledOut += spared.coarseBound + spared.coarseAlignment + spared.costBound;
           stopped += spared.searchesStopped;
           std::vector<int> order(K);

@@ -31,19 +31,6 @@ std::uint64_t bits(double value) {
   return out;
 }
 
-using Kernel = void (*)(const QuantizedMatrix&, std::uint16_t*, std::uint16_t*, std::uint16_t*);
-
-struct IsaKernel {
-  Isa isa;
-  Kernel kernel;
-};
-
-const IsaKernel kKernels[] = {
-    {Isa::kPortable, quantizedL1Portable},
-    {Isa::kAvx2, quantizedL1Avx2},
-    {Isa::kNeon, quantizedL1Neon},
-};
-
 TEST(QuantizedCost, QuantizeIsTheFloorOfTheExactProductClamped) {
   const double tiny = std::numeric_limits<double>::denorm_min();
   const std::int32_t half = kQuantizedSpan / 2;
@@ -142,14 +129,14 @@ TEST(QuantizedCost, EveryKernelGivesThePlainSums) {
         expected[j * stride + i] = static_cast<std::uint16_t>(sum < 65535 ? sum : 65535);
       }
     }
-    for (const IsaKernel& k : kKernels) {
-      if (!isaSupported(k.isa)) continue;
+    for (const Isa isa : kIsas) {
+      if (!isaSupported(isa)) continue;
       const std::uint16_t marker = 12345;
       std::vector<std::uint16_t> cost(expected.size() + 1, marker), rows(stride + 1, marker),
           columns(s.N + 1, marker);
-      k.kernel(QuantizedMatrix{blocks.data(), s.M, s.rows, library.data(), s.N}, rows.data(),
-               columns.data(), cost.data());
-      const std::string where = std::string(isaName(k.isa)) + " M " + std::to_string(s.M) + " N " +
+      quantizedL1(QuantizedMatrix{blocks.data(), s.M, s.rows, library.data(), s.N}, rows.data(),
+                  columns.data(), cost.data(), isa);
+      const std::string where = std::string(isaName(isa)) + " M " + std::to_string(s.M) + " N " +
                                 std::to_string(s.N) + " rows " + std::to_string(s.rows);
       for (std::size_t e = 0; e < expected.size(); ++e)
         ASSERT_EQ(cost[e], expected[e]) << where << " entry " << e;
@@ -168,8 +155,8 @@ TEST(QuantizedCost, EveryKernelGivesThePlainSums) {
       EXPECT_EQ(columns.back(), marker) << where;
       // Without the matrix, the same least entries.
       std::vector<std::uint16_t> rowsAlone(stride), columnsAlone(s.N);
-      k.kernel(QuantizedMatrix{blocks.data(), s.M, s.rows, library.data(), s.N}, rowsAlone.data(),
-               columnsAlone.data(), nullptr);
+      quantizedL1(QuantizedMatrix{blocks.data(), s.M, s.rows, library.data(), s.N},
+                  rowsAlone.data(), columnsAlone.data(), nullptr, isa);
       EXPECT_TRUE(std::equal(rowsAlone.begin(), rowsAlone.end(), rows.begin())) << where;
       EXPECT_TRUE(std::equal(columnsAlone.begin(), columnsAlone.end(), columns.begin())) << where;
     }
@@ -223,7 +210,7 @@ TEST(QuantizedCost, LoweredEntriesBracketTheDistance) {
     std::vector<std::uint16_t> cost(static_cast<std::size_t>(stride) * N), rowLeast(stride),
         columnLeast(N);
     quantizedL1(QuantizedMatrix{blocks.data(), M, rows, quantized.data(), N}, rowLeast.data(),
-                columnLeast.data(), cost.data());
+                columnLeast.data(), cost.data(), bestIsa());
     std::vector<double> lowered(M);
     for (std::int32_t j = 0; j < N; ++j) {
       quantizedLowered(cost.data() + j * stride, M, rows, 1.0 / scale, 1.0, 0.0, lowered.data());
@@ -246,10 +233,6 @@ TEST(QuantizedCost, LoweredEntriesBracketTheDistance) {
 // row, and zeros past the last row, on every instruction set's form; with
 // shapes that leave rows and columns outside its blocks of four.
 TEST(QuantizedCost, LoweredRowsAreTheLoweredColumnsDoubled) {
-  using Rows = void (*)(const std::uint16_t*, std::int32_t, std::int32_t, std::int32_t,
-                        std::int32_t, double, double, double, double*);
-  const std::pair<Isa, Rows> forms[] = {{Isa::kPortable, quantizedLoweredRowsPortable},
-                                        {Isa::kAvx2, quantizedLoweredRowsAvx2}};
   std::mt19937_64 random(77);
   for (const auto& shape : {std::pair<int, int>{1, 1}, {4, 3}, {7, 5}, {100, 100}, {13, 2}}) {
     const std::int32_t M = shape.first, N = shape.second, groups = 3;
@@ -258,11 +241,12 @@ TEST(QuantizedCost, LoweredRowsAreTheLoweredColumnsDoubled) {
     for (std::uint16_t& e : entries) e = static_cast<std::uint16_t>(random() % 70000);
     const double inverse = 0x1p-14, factor = 1.0 - 0x1p-40, slack = 3e-5;
     std::vector<double> column(M);
-    for (const auto& form : forms) {
-      if (!isaSupported(form.first)) continue;
+    for (const Isa isa : kIsas) {
+      if (!isaSupported(isa)) continue;
       std::vector<double> rows(2 * static_cast<std::size_t>(M) * N + kDoubledRowsPadding, -1.0);
-      form.second(entries.data(), stride, M, N, groups, inverse, factor, slack, rows.data());
-      const std::string where = std::string(isaName(form.first)) + " M " + std::to_string(M);
+      quantizedLoweredRows(entries.data(), stride, M, N, groups, inverse, factor, slack,
+                           rows.data(), isa);
+      const std::string where = std::string(isaName(isa)) + " M " + std::to_string(M);
       for (std::int32_t k = 0; k < N; ++k) {
         quantizedLowered(entries.data() + k * stride, M, groups, inverse, factor, slack,
                          column.data());
