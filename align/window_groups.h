@@ -1,7 +1,7 @@
 #pragma once
 
 // The group loop of the search kernels that take one group of shifts at a
-// time (window_totals_portable.cpp, window_totals_neon.cpp): the scratch, the
+// time (window_totals_baseline.cpp, window_totals_neon.cpp): the scratch, the
 // choice between a group of consecutive shifts (costs loaded as vectors) and
 // any other group (costs gathered lane by lane), the kernel's variant by
 // pruning and NaN, and the pruning bound tightened by every finished group.

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the vector table fills (window_tables_avx2.cpp, window_tables_neon.cpp,
-// and window_tables_portable.cpp in SSE2) share: the strip of four window columns filled along its
+// and window_tables_baseline.cpp in SSE2) share: the strip of four window columns filled along its
 // anti-diagonals, the rows each step computes, the schedule of the steps, and the fill of a window
 // strip by strip. Everything here has internal linkage (an anonymous namespace): each
 // instruction-set file compiles its own copy with its own flags, so the linker can never hand a

@@ -10,7 +10,7 @@
 
 namespace ringmatch {
 
-// The baseline kernel (window_tables_portable.cpp): the recurrence without
+// The baseline kernel (window_tables_baseline.cpp): the recurrence without
 // branches, four columns at a time, in two SSE2 vectors where the compiler
 // targets SSE2 (dispatch/portable_sse2.h: fillTablesSse2), else in plain
 // scalar code (fillTablesLoops); a build has one of the two.

@@ -76,7 +76,7 @@ static inline std::size_t avx2TotalsScratchDoubles(std::int32_t N) {
   return 2 * columns * kAvx2LanesPerGroup * kAvx2MaxGroups + 4;
 }
 
-// The baseline kernel (window_totals_portable.cpp): eight lanes per group,
+// The baseline kernel (window_totals_baseline.cpp): eight lanes per group,
 // in four SSE2 vectors where the compiler targets SSE2
 // (dispatch/portable_sse2.h: windowTotalsSse2), else in plain loops over the
 // lanes that the compiler vectorises (windowTotalsLoops); a build has one of

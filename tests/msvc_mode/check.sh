@@ -2,7 +2,7 @@
 # The MSVC route, as far as a machine without MSVC can check it: clang-cl
 # (Clang in MSVC mode: _MSC_VER, the Microsoft ABI, COFF objects) compiles the
 # CPU check (dispatch/isa.cpp, for x86-64 and 32-bit x86), every AVX2 file and
-# two portable files (absdiff's and tentdiff's, the table fill's) with the
+# two baseline files (absdiff's and tentdiff's, the table fill's) with the
 # MSVC flags of modules.manifest, as CMake gives them to clang-cl.
 # MSVC's own library headers are not here: the few standard names these files
 # use come from stand-ins (tests/msvc_mode/std), the intrinsics from Clang's
@@ -22,7 +22,7 @@
 # (msvc_mode_reference), it links the same program from the objects built
 # here into a Windows program without a C runtime (lld-link, an import
 # library of kernel32 from llvm-dlltool) and runs it under Wine: the CPU
-# check and absdiff's and tentdiff's kernels, portable and AVX2, must give
+# check and absdiff's and tentdiff's kernels, baseline and AVX2, must give
 # the reference's bits.
 # What it cannot check: MSVC's own compiler, headers, inlining and runtime
 # library (docs/building.md).
@@ -166,9 +166,9 @@ for source in $(find . -mindepth 2 -maxdepth 2 -name '*_avx2.cpp' -not -path './
 $(sed 's/^/  /' <<<"$shared")"
 done
 
-# Portable files that need no more of the library than the stand-ins hold:
+# Baseline files that need no more of the library than the stand-ins hold:
 # their SSE2 forms, for x86-64 and for 32-bit x86 (/arch:SSE2).
-for source in distance/column_distance.cpp align/window_tables_portable.cpp; do
+for source in distance/column_distance.cpp align/window_tables_baseline.cpp; do
   name=$(echo "${source%.cpp}" | tr / _)
   compile x86_64-pc-windows-msvc "$work/${name}_x64.obj" "$root/$source" "${common[@]}" "$avx2_define" &&
     checked=$((checked + 1))
