@@ -27,11 +27,13 @@ constexpr auto kBaselineTotals = windowTotalsLoops;
 // The scalar one lane serves only as the totals' last fallback.
 constexpr SearchKernels kScalarKernels{
     kBaselineFill, kScalarLanesPerGroup, anyRows, windowTotalsScalar,
-    ringLaterRows, bandTotals,           false};
-constexpr SearchKernels kBaselineKernels{kBaselineFill, kBaselineLanesPerGroup,
-                                         twoRowsOrMore, kBaselineTotals,
-                                         ringLaterRows, bandTotals,
-                                         false};
+    ringLaterRows, bandTotals,           false,
+};
+constexpr SearchKernels kBaselineKernels{
+    kBaselineFill,   kBaselineLanesPerGroup, twoRowsOrMore,
+    kBaselineTotals, ringLaterRows,          bandTotals,
+    false,
+};
 
 #if defined(RINGMATCH_HAVE_AVX2)
 bool avx2ScratchFits(const DoubledRows& rows, std::size_t scratchDoubles) {
@@ -46,19 +48,22 @@ bool ringLaterRowsAvx2Wide(const DoubledRows& rows, double penalty, double* late
   }
   return ringLaterRows(rows, penalty, laterRows, ringStart, cellBounds, scratch, decline);
 }
-constexpr SearchKernels kAvx2Kernels{fillTablesAvx2,
-                                     kAvx2LanesPerGroup,
-                                     avx2ScratchFits,
-                                     windowTotalsAvx2,
-                                     ringLaterRowsAvx2Wide,
-                                     bandTotalsAvx2,
-                                     true};
+constexpr SearchKernels kAvx2Kernels{
+    fillTablesAvx2,
+    kAvx2LanesPerGroup,
+    avx2ScratchFits,
+    windowTotalsAvx2,
+    ringLaterRowsAvx2Wide,
+    bandTotalsAvx2,
+    true,
+};
 #endif
 
 #if defined(RINGMATCH_HAVE_NEON)
 constexpr SearchKernels kNeonKernels{
     fillTablesNeon, kNeonLanesPerGroup, twoRowsOrMore, windowTotalsNeon,
-    ringLaterRows,  bandTotals,         false};
+    ringLaterRows,  bandTotals,         false,
+};
 #endif
 
 }  // namespace
