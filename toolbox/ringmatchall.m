@@ -9,8 +9,10 @@ function [T, info] = ringmatchall(shapes, varargin)
 %   and returns the K-by-K matrix of totals; with two cell arrays, every
 %   query with every library shape (the queries-by-library table). The
 %   descriptors of each contour (both directions, and its mirror image's)
-%   are computed once, and the rows of T by compiled calls (RINGLIBRARY):
-%   a worker's call takes one row, a lone worker's consecutive rows. The
+%   are computed once, and the rows of T by compiled calls (RINGLIBRARY),
+%   each of a block of consecutive rows (about a second and a half of
+%   work) against the whole library, through the workers' entry
+%   RINGWORKER; the descriptors go to each worker or server once. The
 %   rows of the table run in parallel where an engine is there: in
 %   MATLAB, parfor on the open pool (Parallel Computing Toolbox; a pool of
 %   any cluster profile, MATLAB Parallel Server or a scheduler's, carries
@@ -68,6 +70,13 @@ function [T, info] = ringmatchall(shapes, varargin)
 %                  then be of this machine's platform and Octave version);
 %                  'server': each server has them on its path already (its
 %                  own build, or a shared folder added there).
+%     'SplitLibrary'  default false: with 'Cluster', true cuts the library
+%                  into one part per server (consecutive shapes, about the
+%                  same memory each), so that each server and its workers
+%                  hold only their part: every row runs on every server
+%                  against its part, and the parts' columns make the table.
+%                  For a library larger than a worker's memory
+%                  (docs/parallel.md).
 %
 %   Outputs:
 %     T      K-by-K double: T(i, j) is the total of
@@ -156,16 +165,6 @@ function [T, info] = ringmatchall(shapes, varargin)
 %   See also RINGMATCH, RINGNEAREST, RINGPREPARE, RINGRERANK, RINGLIBRARY,
 %   CONTOURHIST, RESAMPLECONTOUR, RINGALIGN.
 
-[isRow, job] = rowCall(shapes);
-if isRow
-  % A worker's call for row varargin{1} (runRows).
-  try
-    T = matchRow(job, varargin{1});
-  catch err
-    T = rowError(shapes, err);
-  end
-  return;
-end
 twoSided = ~isempty(varargin) && (iscell(varargin{1}) || isPrepared(varargin{1}));
 if twoSided
   [table, engine] = libraryTable('ringmatchall', {'queries', 'library'}, {shapes, varargin{1}}, ...
@@ -176,16 +175,6 @@ end
 T = table.total;
 info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', table.mirrored, ...
               'workers', engine.workers, 'engine', engine.name);
-end
-
-function row = matchRow(job, i)
-% Queries i (one or several) matched with every library shape in one
-% compiled call, each pair on its own, so that the result does not depend
-% on where it runs.
-[HQ, counts] = queryBlock(job, i);
-[total, start, reversed, mirrored] = ringlibrary(HQ, counts, job.HL, job.libraryCounts, ...
-                                                 job.settings);
-row = struct('total', total, 'start', start, 'reversed', reversed, 'mirrored', mirrored);
 end
 
 %!shared shapes
@@ -260,4 +249,5 @@ end
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Penalty', NaN)
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'Cluster', 1)
 %!error id=ringmatchall:invalidOption ringmatchall ({rand(2, 5)}, 'ClusterFiles', 'copy')
+%!error <give Cluster too> ringmatchall ({rand(2, 5)}, 'SplitLibrary', true)
 %!error <the 1000000-by-1000000 table needs 18 TB> ringmatchall (repmat ({[0 1 0; 0 0 1]}, 1, 1e6))

@@ -32,8 +32,11 @@ function [idx, totals, info] = ringnearest(queries, library, k, varargin)
 %   'SeedCount', 'SearchSpan', 'Cost', 'BothDirections', 'Mirror',
 %   'RadialBins', 'AngleBins', 'RadialRange', 'Distance', 'SoftBins'), the
 %   same for the queries and the library, and RINGMATCHALL's 'Workers',
-%   'Progress', 'Cluster' and 'ClusterFiles' (see there; the progress counts
-%   queries). With a prepared library its own options are the defaults,
+%   'Progress', 'Cluster', 'ClusterFiles' and 'SplitLibrary' (see there; the
+%   progress counts queries). With 'SplitLibrary', each server holds a part
+%   of the library and finds each query's k nearest in it; the parts'
+%   nearest (numbered in the whole library) are merged into the whole
+%   library's, ties in library order, bit for bit those of one call. With a prepared library its own options are the defaults,
 %   and any of RINGMATCH's options given must have the values it was
 %   prepared with.
 %
@@ -64,7 +67,7 @@ function [idx, totals, info] = ringnearest(queries, library, k, varargin)
 %   that does not fit in the free memory is refused before anything runs
 %   (ringnearest:outOfMemory). The descriptors take 480 bytes per point
 %   and candidate of every contour (default bins), and each worker holds
-%   the library's, and during a compiled call its coarse copies in 16-bit
+%   the library's (with 'SplitLibrary', its server's part), and during a compiled call its coarse copies in 16-bit
 %   integers (144 bytes per point and candidate). Times, beside
 %   RINGMATCHALL's sorted table: docs/performance.md. Nothing is returned
 %   before the last query is done.
@@ -109,16 +112,6 @@ function [idx, totals, info] = ringnearest(queries, library, k, varargin)
 %   See also RINGPREPARE, RINGMATCHALL, RINGRERANK, RINGMATCH, RINGLIBRARY,
 %   CONTOURHIST.
 
-[isRow, job] = rowCall(queries);
-if isRow
-  % A worker's call for row library (runRows).
-  try
-    idx = nearestRow(job, library);
-  catch err
-    idx = rowError(queries, err);
-  end
-  return;
-end
 if nargin < 3
   error('ringnearest:invalidK', 'ringnearest: give queries, library and k.');
 end
@@ -128,23 +121,6 @@ idx = table.idx;
 totals = table.total;
 info = struct('start', table.start, 'reversed', table.reversed, 'mirrored', table.mirrored, ...
               'workers', engine.workers, 'engine', engine.name);
-end
-
-function row = nearestRow(job, i)
-% The nearest library shapes of queries i (one or several) in one compiled
-% call, a row each.
-if job.k == 0
-  % An empty library: nothing to choose from.
-  row = struct('idx', zeros(numel(i), 0), 'total', zeros(numel(i), 0), ...
-               'start', zeros(numel(i), 0), 'reversed', false(numel(i), 0), ...
-               'mirrored', false(numel(i), 0));
-  return;
-end
-[HQ, counts] = queryBlock(job, i);
-[idx, total, start, reversed, mirrored] = ringlibrary(HQ, counts, job.HL, job.libraryCounts, ...
-                                                      job.settings, job.k);
-row = struct('idx', idx, 'total', total, 'start', start, 'reversed', reversed, ...
-             'mirrored', mirrored);
 end
 
 %!shared shapes
@@ -195,6 +171,7 @@ end
 %!error id=ringnearest:invalidK ringnearest ({rand(2, 5)}, {rand(2, 5)}, true)
 %!error id=ringnearest:invalidK ringnearest ({rand(2, 5)}, {rand(2, 5)})
 %!error id=ringnearest:invalidOption ringnearest ({rand(2, 5)}, {rand(2, 5)}, 1, 'Workers', 0)
+%!error id=ringnearest:invalidOption ringnearest ({rand(2, 5)}, {rand(2, 5)}, 1, 'SplitLibrary', 1)
 %!error id=ringnearest:tooFewPoints ringnearest ({rand(2, 5)}, {rand(2, 2)}, 1)
 %!error <library\{2\} must be a 2-by-n real> ringnearest ({rand(2, 5)}, {rand(2, 5), complex(rand(2, 5))}, 1)
 %!error <library\{3\} must be a 2-by-n real> ringnearest ({rand(2, 5)}, {rand(2, 5), rand(2, 4), sparse(rand(2, 5))}, 1)

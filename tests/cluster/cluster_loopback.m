@@ -160,27 +160,66 @@ unwind_protect_cleanup
   sclose (connections);
 end_unwind_protect
 
-% Servers lost during a call. The one server, reached as localhost and as
-% 127.0.0.2, is two servers to the client, each a process of its own with 2
-% workers; a call of about 5 s (200 shapes of 60 points, on 4 workers)
-% loses the second server's process, then a worker of the first.
+% The one server, reached as localhost and as 127.0.0.2, is two servers to
+% the client, each a process of its own with 2 workers.
 k = 1:200;
 big = lopsided_outlines (repmat (60, 1, 200), 2 + mod (k, 3));
+
+% A library cut between the two servers ('SplitLibrary'): each holds a
+% part, every query runs on both, and the parts' nearest are merged into
+% those of the whole library, bit for bit. The library's second part
+% repeats shapes of the first (ties across the parts, to come in library
+% order), k runs past a part's size, and a library of one shape leaves the
+% second server without a part.
+split = [big(1:6), big(7:9), big(1:3)];
+queries = big(20:26);
+connections = pconnect ({'localhost', '127.0.0.2'}, struct ('use_tls', false));
+unwind_protect
+  network_set (connections, 'nlocaljobs', 2);
+  L = ringprepare (split);
+  for k = [1 3 5 8 Inf]
+    [idx, totals, info] = ringnearest (queries, split, k, 'Workers', 1);
+    [idxc, totalsc, infoc] = ringnearest (queries, L, k, 'Cluster', connections, ...
+                                          'SplitLibrary', true);
+    assert (isequal (idxc, idx) && isequal (totalsc, totals) && isequaln (infoc.start, info.start) ...
+            && isequal (infoc.reversed, info.reversed) && isequal (infoc.mirrored, info.mirrored) ...
+            && strcmp (infoc.engine, 'netcellfun') && infoc.workers == 4, ...
+            'k = %g: the merged parts differ from the whole library', k);
+  end
+  assert (any (idx(:, 1:3)(:) > 9), 'no tie across the parts was tried');
+  [Ts, infos] = ringmatchall (queries, split, 'Workers', 1, 'Mirror', true);
+  [Tc, infoc] = ringmatchall (queries, split, 'Cluster', connections, 'SplitLibrary', true, ...
+                              'Mirror', true);
+  assert (isequal (Tc, Ts) && isequaln (infoc.start, infos.start) ...
+          && isequal (infoc.mirrored, infos.mirrored), 'the parts'' table differs');
+  [idx, totals] = ringnearest (queries, split(1), 2, 'Workers', 1);
+  [idxc, totalsc] = ringnearest (queries, split(1), 2, 'Cluster', connections, 'SplitLibrary', true);
+  assert (isequal (idxc, idx) && isequal (totalsc, totals), 'a library of one shape differs');
+  assert (leftovers (connections(2)) == 0 && leftovers (connections(3)) == 0, ...
+          'the parts left files or path entries on a server');
+unwind_protect_cleanup
+  sclose (connections);
+end_unwind_protect
+
+% Servers lost during a call of about 5 s (200 shapes of 60 points, on 4
+% workers): the second server's process, then a worker of the first, then
+% the second server's process while each server holds a part of the
+% library.
 sub = 1:12;
 [Tsub, infosub] = ringmatchall (big(sub), big, 'Workers', 1);
-for victim = {'server', 'worker'}
+for victim = {'server', 'worker', 'part'}
   connections = pconnect ({'localhost', '127.0.0.2'}, struct ('use_tls', false));
   network_set (connections, 'nlocaljobs', 2);
   pids = [server_process(connections, 1), server_process(connections, 2)];
-  if strcmp (victim{1}, 'server')
-    kill_when_working (pids(2), 'server');
-  else
+  if strcmp (victim{1}, 'worker')
     kill_when_working (pids(1), 'worker');
+  else
+    kill_when_working (pids(2), 'server');
   end
   T = 'kept';
   try
     % Not in evalc, which would take the package's lines off stderr too.
-    T = ringmatchall (big, 'Cluster', connections);
+    T = ringmatchall (big, 'Cluster', connections, 'SplitLibrary', strcmp (victim{1}, 'part'));
     error ('a call that lost a %s returned', victim{1});
   catch err
     assert (strcmp (err.identifier, 'ringmatchall:lostServer') ...

@@ -33,7 +33,7 @@ for name = names
       if ~(isempty(value) && isnumeric(value))
         value = double(count(caller, name, value));
       end
-    case {'BothDirections', 'Mirror', 'SoftBins'}
+    case {'BothDirections', 'Mirror', 'SoftBins', 'SplitLibrary'}
       value = logical(checked(caller, name, value, {'logical', 'numeric'}, ...
                               {'real', 'scalar', 'binary'}, 'true or false'));
     case 'RadialRange'

@@ -1,7 +1,7 @@
 function engine = chooseEngine(caller, run, rowCount)
 % Where the rows of caller's table run, from the checked options run
 % (libraryTable) and the number of rows. engine has the fields
-%   caller       the public function whose row entry the workers call;
+%   caller       the public function whose rows the workers compute;
 %   name         'serial', 'parcellfun' (Octave's parallel package on this
 %                machine), 'netcellfun' (its cluster: run.Cluster, unless
 %                there is no row), or 'parfor' (MATLAB, the open pool);
@@ -10,10 +10,12 @@ function engine = chooseEngine(caller, run, rowCount)
 %   serverNames  their names (netcellfun), else {};
 %   connections  run.Cluster;
 %   files        run.ClusterFiles;
+%   split        run.SplitLibrary on a cluster: each server holds a part of
+%                the library and runs every row against it;
 %   progress     seconds between progress lines, 0 for none.
 engine = struct('caller', caller, 'name', 'serial', 'workers', 1, 'servers', 0, ...
                 'serverNames', {{}}, ...
-                'connections', {run.Cluster}, 'files', run.ClusterFiles, ...
+                'connections', {run.Cluster}, 'files', run.ClusterFiles, 'split', false, ...
                 'progress', run.Progress);
 if ~isempty(run.Cluster) && rowCount > 0
   % The servers' workers: each server's nlocaljobs, or else its cores. A
@@ -36,6 +38,7 @@ if ~isempty(run.Cluster) && rowCount > 0
   perServer = [info.nlocaljobs];
   perServer(perServer == 0) = [info(perServer == 0).nproc];
   engine.name = 'netcellfun';
+  engine.split = run.SplitLibrary;
   engine.workers = sum(perServer);
   engine.servers = numel(info);
   engine.serverNames = {info.peername};

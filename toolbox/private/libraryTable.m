@@ -4,7 +4,7 @@ function [table, engine] = libraryTable(caller, names, shapes, k, args)
 % warning, the engine and the rows of the table.
 %   caller  'ringnearest' (each query's k nearest) or 'ringmatchall' (the
 %           whole table): the name in errors and warnings, and the public
-%           function whose row entry the workers call (runRows).
+%           function whose rows the workers compute (runRows, ringworker).
 %   names   the names of the shape arguments as the help calls them:
 %           {'queries', 'library'}, or {'shapes'} for every pair of one
 %           library (the queries are its shapes as they run).
@@ -28,12 +28,16 @@ end
 [opts, given] = parseOptions(caller, opts, args);
 opts = checkOptions(caller, opts, given);
 run = struct('Workers', opts.Workers, 'Progress', opts.Progress, 'Cluster', {opts.Cluster}, ...
-             'ClusterFiles', opts.ClusterFiles);
+             'ClusterFiles', opts.ClusterFiles, 'SplitLibrary', opts.SplitLibrary);
 opts = rmfield(opts, fieldnames(run));
 if ~isempty(run.Cluster) && ~isempty(run.Workers)
   error([caller ':invalidOption'], ['%s: Workers and Cluster exclude each other; each ' ...
         'server runs as many workers as network_set(connections, ''nlocaljobs'', n) says, ' ...
         'or one per core.'], caller);
+end
+if run.SplitLibrary && isempty(run.Cluster)
+  error([caller ':invalidOption'], ['%s: SplitLibrary cuts the library among the servers ' ...
+        'of Cluster: give Cluster too.'], caller);
 end
 for s = 1:numel(shapes)
   if ~(iscell(shapes{s}) || isPrepared(shapes{s}))

@@ -10,8 +10,9 @@ function opts = optionDefaults(set)
 %   'engine'      where and how the rows of a table run: Workers (empty:
 %                 as many as the engine has), Progress (true, which is 5
 %                 seconds between progress lines), Cluster (the
-%                 connections of pconnect; empty: this machine) and
-%                 ClusterFiles.
+%                 connections of pconnect; empty: this machine),
+%                 ClusterFiles and SplitLibrary (each server of Cluster
+%                 holds a part of the library).
 descriptor = struct('RadialBins', 5, 'AngleBins', 12, 'RadialRange', [0.125 2], ...
                     'Distance', 'euclidean', 'SoftBins', false);
 switch set
@@ -24,6 +25,7 @@ switch set
       opts.(name{1}) = descriptor.(name{1});
     end
   case 'engine'
-    opts = struct('Workers', [], 'Progress', 5, 'Cluster', [], 'ClusterFiles', 'send');
+    opts = struct('Workers', [], 'Progress', 5, 'Cluster', [], 'ClusterFiles', 'send', ...
+                  'SplitLibrary', false);
 end
 end

@@ -2,32 +2,37 @@ function table = runRows(engine, job, rowIndices, form)
 % Runs the rows of a table on the engine that chooseEngine chose, and
 % returns them stacked: table.(name)(r, :) is field name of row rowIndices(r).
 %   engine  from chooseEngine; engine.caller is the public function whose
-%           row entry computes a row: called as caller(call, i) with a call
-%           that rowCall recognizes, it returns a struct whose fields are
-%           rows of form.columns values.
+%           rows the workers compute, through the worker entry ringworker
+%           (which returns, for a block of consecutive rows, a struct whose
+%           fields hold the block's rows of form.columns values, and the
+%           block's seconds).
 %   job     the data every row shares (descriptors, options), sent to each
-%           worker once.
-%   rowIndices  the rows, passed to the row entry one at a time.
+%           worker or server once; with engine.split, each server gets a
+%           part of the library (splitLibrary) and the parts' rows are
+%           joined here (mergeParts).
+%   rowIndices  the rows.
 %   form    struct: columns (the length of a row), classes (struct: each
 %           field's class), unit (what the progress lines count, say
-%           'pairs') and perRow (how many of them a row holds); with
-%           rowsPerCall true, the one worker of the serial engine passes
-%           the row entry consecutive rows at once (a vector of indices),
-%           and it returns their rows stacked.
+%           'pairs') and perRow (how many of them a row holds).
+% The workers get blocks of consecutive rows, each block one compiled call
+% against the whole library (whose preparation in that call the block's
+% rows share) of about taskSeconds: a first round of one row per worker
+% times a row, then each batch is cut into blocks that shrink towards its
+% end (never below one row), so that the workers finish a batch together.
 % The table is allocated before any row runs: a table that does not fit
-% raises caller:outOfMemory first. Rows go out in batches so that progress
-% can be shown between them (form.unit done, the time left, the workers);
-% an error or Ctrl-C part way returns nothing (the caller's outputs stay
-% unassigned) and removes the run's files, here and on the servers. A
-% server lost during the run (its process or a worker of it ended, its
-% machine or network gone) raises caller:lostServer; an error of a row on a
-% server is raised here as the row raised it.
+% raises caller:outOfMemory first. Batches of rows last about as long as
+% the progress interval, so that progress can be shown between them
+% (form.unit done, the time left, the workers); an error or Ctrl-C part way
+% returns nothing (the caller's outputs stay unassigned) and removes the
+% run's files, here and on the servers. A server lost during the run (its
+% process or a worker of it ended, its machine or network gone) raises
+% caller:lostServer; an error of a row on a server is raised here as the
+% row raised it.
 caller = engine.caller;
 table = allocateTable(caller, numel(rowIndices), form.columns, form.classes);
-names = fieldnames(form.classes)';
 % A name of this run's own, drawn without touching the random numbers.
 [~, id] = fileparts(tempname());
-call = struct('ringmatchRowCall', true, 'job', {job});
+call = struct('caller', caller, 'job', {job});
 switch engine.name
   case 'parcellfun'
     % The workers read the job once from a file, not with every batch.
@@ -35,91 +40,154 @@ switch engine.name
     mkdir(folder);
     cleaner = onCleanup(@() removeFolder(folder));
     saveJob(fullfile(folder, 'job.mat'), job);
-    call = struct('ringmatchRowCall', true, 'jobFile', fullfile(folder, 'job.mat'));
+    call = struct('caller', caller, 'jobFile', fullfile(folder, 'job.mat'));
   case 'netcellfun'
     jobName = ['ringmatchjob_' id '.mat'];
     cleaner = onCleanup(@() leaveServers(engine.connections, id));
-    reachServers(engine, job, id, jobName);
-    call = struct('ringmatchRowCall', true, 'jobFile', jobName, 'catchErrors', true);
+    call = struct('caller', caller, 'jobFile', jobName, 'catchErrors', true);
+    if engine.split
+      [jobs, parts] = splitLibrary(job, engine.servers);
+      reachServers(engine, jobs, id, jobName);
+      table = runParts(engine, call, rowIndices, form, parts);
+      return;
+    end
+    reachServers(engine, repmat({job}, 1, engine.servers), id, jobName);
+end
+table = runBlocks(engine, call, rowIndices, form, table);
 end
 
-total = numel(rowIndices) * form.perRow;
+function seconds = taskSeconds()
+% How long a block of rows should take on a worker: long enough that a
+% compiled call's preparation of the library and a round trip to the
+% worker are a small share of it, short enough that the workers stay
+% balanced and Ctrl-C is seen soon (between blocks of the plain loop).
+seconds = 1.5;
+end
+
+function table = runBlocks(engine, call, rowIndices, form, table)
+% Every row on every worker against the whole library: one row per worker
+% first, whose time sizes the blocks of the others.
+names = fieldnames(form.classes)';
 count = numel(rowIndices);
-done = 0;
-batch = count;
-if engine.progress > 0
-  batch = min(count, engine.workers);
-end
-started = tic;
-lastShown = 0;
-shown = false;
-while done < count
-  next = done + 1:min(count, done + batch);
-  results = runBatch(engine, call, rowIndices(next), form);
-  for r = 1:numel(next)
-    for name = names
-      value = results{r}.(name{1});
-      if strcmp(form.classes.(name{1}), 'logical')
-        value = value ~= 0;
-      else
-        value = cast(value, form.classes.(name{1}));
-      end
-      table.(name{1})(next(r), :) = value;
-    end
-  end
-  done = next(end);
-  if engine.progress > 0
-    elapsed = toc(started);
-    perRow = elapsed / done;
-    left = perRow * (count - done);
-    if done < count && elapsed >= 0.4 * engine.progress && elapsed + left > engine.progress ...
-        && (~shown || elapsed - lastShown >= 0.8 * engine.progress)
-      fprintf('%s: %d of %d %s, %s elapsed, about %s left (%s)\n', caller, done * form.perRow, ...
-              total, form.unit, formatTime(elapsed), formatTime(left), workersText(engine));
-      flushOutput();
-      shown = true;
-      lastShown = elapsed;
-    end
-    batch = engine.workers * max(1, ceil(engine.progress / max(perRow * engine.workers, eps)));
-  end
-end
-if shown
-  fprintf('%s: %d %s in %s (%s)\n', caller, total, form.unit, formatTime(toc(started)), ...
-          workersText(engine));
-  flushOutput();
-end
-end
-
-function results = runBatch(engine, call, wanted, form)
-% The rows given, each the struct its row entry returns.
-caller = engine.caller;
-results = cell(1, numel(wanted));
-if strcmp(engine.name, 'serial') && isfield(form, 'rowsPerCall') && form.rowsPerCall
-  results = serialBlocks(caller, call, wanted, fieldnames(form.classes)');
+if count == 0
   return;
 end
+meter = progressMeter(engine, count * form.perRow, form.unit);
+next = 1:min(count, engine.workers);
+[results, meter] = runBatch(engine, call, num2cell(rowIndices(next)), meter, 0, form.perRow);
+% The rows are put in here, not in a function of their own, which would
+% copy the whole table for every block.
+busy = 0;
+for b = 1:numel(results)
+  [~, places] = ismember(results{b}.queries, rowIndices);
+  for name = names
+    table.(name{1})(places, :) = fieldValue(results{b}, name{1}, form.classes);
+  end
+  busy = busy + results{b}.seconds;
+end
+done = next(end);
+meter = showProgress(meter, done * form.perRow);
+while done < count
+  rowSeconds = busy / done;
+  switch engine.name
+    case {'serial', 'parcellfun'}
+      % These show progress as each block comes back: the rest goes out at
+      % once, but for the blocks' memory (parcellfun holds them until the
+      % last is back), kept to about 256 MB.
+      bytes = sum(cellfun(@(c) bytesOf(c), struct2cell(form.classes))) * form.columns;
+      batch = max(engine.workers, floor(256e6 / max(bytes, 1)));
+    otherwise
+      % Progress between batches of about its interval.
+      batch = count - done;
+      if engine.progress > 0
+        batch = engine.workers * max(1, ceil(engine.progress / max(rowSeconds, eps)));
+      end
+  end
+  next = done + 1:min(count, done + batch);
+  blocks = cutBlocks(rowIndices(next), engine.workers, rowSeconds);
+  [results, meter] = runBatch(engine, call, blocks, meter, done * form.perRow, form.perRow);
+  for b = 1:numel(results)
+    [~, places] = ismember(results{b}.queries, rowIndices);
+    for name = names
+      table.(name{1})(places, :) = fieldValue(results{b}, name{1}, form.classes);
+    end
+    busy = busy + results{b}.seconds;
+  end
+  done = next(end);
+  meter = showProgress(meter, done * form.perRow);
+end
+endProgress(meter);
+end
+
+function bytes = bytesOf(className)
+bytes = 8;
+if any(strcmp(className, {'logical', 'int8', 'uint8', 'char'}))
+  bytes = 1;
+end
+end
+
+function blocks = cutBlocks(wanted, workers, rowSeconds)
+% The rows wanted cut into consecutive blocks of about taskSeconds each, the last
+% ones smaller (a share of what is left, at least one row), so that the
+% workers, which take the blocks in turn, end the batch close together.
+most = max(1, floor(taskSeconds() / max(rowSeconds, eps)));
+sizes = zeros(1, numel(wanted));
+count = 0;
+left = numel(wanted);
+while left > 0
+  count = count + 1;
+  sizes(count) = max(1, min(most, ceil(left / (2 * workers))));
+  left = left - sizes(count);
+end
+blocks = mat2cell(reshape(wanted, 1, []), 1, sizes(1:count));
+end
+
+function value = fieldValue(result, name, classes)
+% A field of a block's rows in its class.
+value = result.(name);
+if strcmp(classes.(name), 'logical')
+  value = value ~= 0;
+else
+  value = cast(value, classes.(name));
+end
+end
+
+function [results, meter] = runBatch(engine, call, blocks, meter, doneBefore, perRow)
+% The blocks given (each a vector of rows), each the struct that ringworker
+% returns for it, in any order; the plain loop and parcellfun show
+% progress as blocks come back (doneBefore units were done before them).
+results = cell(1, numel(blocks));
 switch engine.name
   case 'parcellfun'
-    results = parcellfun(engine.workers, @(i) feval(caller, call, i), num2cell(wanted), ...
-                         'UniformOutput', false, 'VerboseLevel', 0);
+    % parcellfun applies CumFunc here, on the client, to each result as it
+    % arrives: it gathers the blocks (which come back in any order, their
+    % rows with them) and shows the progress, so that one call keeps every
+    % worker busy to the end, with no wait between batches.
+    joined = parcellfun(engine.workers, @(block) ringworker(call, block), blocks, ...
+                        'UniformOutput', false, 'VerboseLevel', 0, ...
+                        'CumFunc', @(a, b) joinBlocks(a, b, meter, doneBefore, perRow));
+    joined = joinedBlocks(joined{1}, meter);
+    results = joined.blocks;
+    meter = joined.meter;
   case 'netcellfun'
-    % netcellfun hands each server one row per worker at a time, a round
-    % trip each; rows of ChunkSize per worker make about two per batch,
-    % leaving room to balance between servers.
-    chunk = max(1, ceil(numel(wanted) / (2 * engine.workers)));
-    % A row's own error comes back as a value (rowError, on the server), so
-    % that whatever netcellfun raises is the cluster's failure: it then
-    % closes every connection. What the parallel package prints meanwhile
-    % (a lost server gives lines of it on stderr, from its compiled code)
-    % is held in a file, and shown only when the rows came back.
+    % netcellfun hands each server ChunkSize blocks per worker at a time,
+    % a round trip each; a chunk makes about two per batch, leaving room
+    % to balance between servers.
+    chunk = max(1, ceil(numel(blocks) / (2 * engine.workers)));
+    % A block's own error comes back as a value (ringworker, on the
+    % server), so that whatever netcellfun raises is the cluster's
+    % failure: it then closes every connection. What the parallel package
+    % prints meanwhile (a lost server gives lines of it on stderr, from its
+    % compiled code) is held in a file, and shown only when the rows came
+    % back.
     held = holdStderr();
     cleaner = onCleanup(@() releaseStderr(held));
     try
-      results = netcellfun(engine.connections, @(i) feval(caller, call, i), num2cell(wanted), ...
+      results = netcellfun(engine.connections, @(block) ringworker(call, block), blocks, ...
                            'UniformOutput', false, 'VerboseLevel', 0, 'ChunkSize', chunk);
     catch err
       % The package's lines may name the server that its error does not.
-      raiseLostServer(caller, err.message, ...
+      raiseLostServer(engine.caller, err.message, ...
                       lostServerName(engine, [err.message, ' ', heldText(held)]));
     end
     printed = heldText(held);
@@ -127,54 +195,269 @@ switch engine.name
     if ~isempty(printed)
       fprintf(2, '%s', printed);
     end
-    for r = 1:numel(results)
-      if isstruct(results{r}) && isfield(results{r}, 'ringmatchRowError')
-        failure = results{r}.ringmatchRowError;
-        if isempty(failure.identifier)
-          error('%s', failure.message);
-        end
-        error(failure.identifier, '%s', failure.message);
-      end
-    end
+    raiseRowErrors(results);
   case 'parfor'
-    parfor (r = 1:numel(wanted), engine.workers)
-      results{r} = feval(caller, call, wanted(r)); %#ok<FVAL>
+    parfor (b = 1:numel(blocks), engine.workers)
+      results{b} = ringworker(call, blocks{b});
     end
   otherwise
-    for r = 1:numel(wanted)
-      results{r} = feval(caller, call, wanted(r));
+    % A Ctrl-C is seen between blocks.
+    done = doneBefore;
+    for b = 1:numel(blocks)
+      results{b} = ringworker(call, blocks{b});
+      done = done + numel(blocks{b}) * perRow;
+      meter = showProgress(meter, done);
     end
 end
 results = reshape(results, 1, []);
 end
 
-function results = serialBlocks(caller, call, wanted, names)
-% One worker: consecutive rows in one call of the row entry (given a vector
-% of rows, it returns their rows stacked), which then prepares what the rows
-% share once, not once a row. A call is kept to about two seconds, and
-% the first of each batch to one row, so that a Ctrl-C, seen between calls,
-% still stops the run soon.
-results = cell(1, numel(wanted));
-done = 0;
-rows = 1;
-while done < numel(wanted)
-  next = done + 1:min(numel(wanted), done + rows);
-  started = tic;
-  block = feval(caller, call, wanted(next));
-  seconds = toc(started);
-  for r = 1:numel(next)
-    for name = names
-      results{next(r)}.(name{1}) = block.(name{1})(r, :);
-    end
-  end
-  done = next(end);
-  rows = max(1, min(4 * numel(next), floor(2 * numel(next) / max(seconds, eps))));
+function joined = joinBlocks(a, b, meter, doneBefore, perRow)
+% parcellfun's CumFunc: block b joined to those gathered in a (the first
+% block on its own), and a progress line when one is due.
+joined = joinedBlocks(a, meter);
+joined.blocks{numel(joined.blocks) + 1} = b;
+joined.rows = joined.rows + numel(b.queries);
+joined.meter = showProgress(joined.meter, doneBefore + joined.rows * perRow);
+end
+
+function joined = joinedBlocks(a, meter)
+% What joinBlocks gathers: the blocks, their rows, the progress meter.
+if isfield(a, 'blocks')
+  joined = a;
+else
+  joined = struct('blocks', {{a}}, 'rows', numel(a.queries), 'meter', meter);
 end
 end
 
-function reachServers(engine, job, id, jobName)
+function raiseRowErrors(results)
+% A row's error that came back from a server as its value, raised as the
+% row raised it.
+for r = 1:numel(results)
+  if isstruct(results{r}) && isfield(results{r}, 'ringmatchRowError')
+    failure = results{r}.ringmatchRowError;
+    if isempty(failure.identifier)
+      error('%s', failure.message);
+    end
+    error(failure.identifier, '%s', failure.message);
+  end
+end
+end
+
+function [jobs, parts] = splitLibrary(job, count)
+% The job cut into count parts of the library, one per server: consecutive
+% shapes, about the same number of descriptor columns each (so that each
+% server's workers hold about the same memory; a part may be empty when
+% there are fewer shapes than servers). parts(s).shapes are part s's
+% shapes in the whole library; its job numbers them from offset + 1.
+counts = reshape(job.libraryCounts, 1, []);
+candidates = 0;
+if ~isempty(counts)
+  candidates = size(job.HL, 2) / sum(counts);
+end
+ends = cumsum(counts);
+bounds = zeros(1, count + 1);
+for s = 1:count - 1
+  bounds(s + 1) = max(bounds(s), nnz(ends <= sum(counts) * s / count));
+end
+bounds(end) = numel(counts);
+edges = candidates * [0, ends];
+jobs = cell(1, count);
+parts = struct('shapes', cell(1, count));
+for s = 1:count
+  part = job;
+  part.libraryCounts = counts(bounds(s) + 1:bounds(s + 1));
+  part.HL = job.HL(:, edges(bounds(s) + 1) + 1:edges(bounds(s + 1) + 1));
+  part.offset = bounds(s);
+  jobs{s} = part;
+  parts(s).shapes = bounds(s) + 1:bounds(s + 1);
+end
+end
+
+function table = runParts(engine, call, rowIndices, form, parts)
+% Every row on every server against the part of the library that server
+% holds: each server takes the rows in turn, in calls of blocks run
+% across its own workers (ringworker's server form); the parts' rows are
+% joined at the end (mergeParts). Calls go out with rfeval and come back
+% through select_sockets and precv, as netcellfun's own scheduler does;
+% any failure of theirs closes every connection, as netcellfun's does.
+caller = engine.caller;
+names = fieldnames(form.classes)';
+[connections, ~] = serverConnections(engine.connections);
+info = network_get_info(engine.connections);
+network = engine.connections(~[info.local_machine]);
+info = info(~[info.local_machine]);
+perServer = [info.nlocaljobs];
+perServer(perServer == 0) = [info(perServer == 0).nproc];
+servers = numel(connections);
+count = numel(rowIndices);
+% Each part's own table; ringnearest's are merged, ringmatchall's are the
+% table's columns.
+partTables = cell(1, servers);
+for s = 1:servers
+  width = numel(parts(s).shapes);
+  if strcmp(caller, 'ringnearest')
+    width = min(form.columns, width);
+  end
+  partTables{s} = allocateTable(caller, count, width, form.classes);
+end
+done = zeros(1, servers);           % rows given back by each server
+sent = zeros(1, servers);           % rows handed to each server
+active = arrayfun(@(p) ~isempty(p.shapes), parts);
+done(~active) = count;
+sent(~active) = count;
+busy = zeros(1, servers);           % the workers' seconds, per server
+pending = cell(1, servers);         % the blocks each server is running
+failure = [];                       % the first row error that came back
+meter = progressMeter(engine, count * form.perRow, form.unit);
+% A handle (containers.Map), so that the cleanup sees the run's end.
+state = containers.Map({'finished'}, {false});
+closer = onCleanup(@() closeUnlessFinished(engine.connections, state));
+held = holdStderr();
+release = onCleanup(@() releaseStderr(held));
+try
+  while any(~cellfun('isempty', pending)) || (isempty(failure) && any(sent < count))
+    for s = find(sent < count & cellfun('isempty', pending) & isempty(failure))
+      if sent(s) == 0
+        next = 1:min(count, perServer(s));
+        blocks = num2cell(next);
+      else
+        rowSeconds = busy(s) / done(s);
+        batch = perServer(s) * max(1, ceil(max(engine.progress, 4 * taskSeconds()) ...
+                                          / max(rowSeconds, eps)));
+        next = sent(s) + 1:min(count, sent(s) + batch);
+        blocks = cutBlocks(next, perServer(s), rowSeconds);
+      end
+      rfeval(@ringworker, call, cellfun(@(b) rowIndices(b), blocks, 'UniformOutput', false), ...
+             perServer(s), 1, [], connections{s});
+      pending{s} = blocks;
+      sent(s) = next(end);
+    end
+    for s = reshape(select_sockets(network, -1), 1, [])
+      results = precv(connections{s});
+      results = results{1};
+      blocks = pending{s};
+      pending{s} = {};
+      errors = cellfun(@(r) isfield(r, 'ringmatchRowError'), results);
+      if any(errors)
+        % The other servers' calls are collected before the error is
+        % raised, so that the connections stay usable.
+        if isempty(failure)
+          failure = results(find(errors, 1));
+        end
+        continue;
+      end
+      for b = 1:numel(blocks)
+        for name = names
+          partTables{s}.(name{1})(blocks{b}, :) = fieldValue(results{b}, name{1}, form.classes);
+        end
+        busy(s) = busy(s) + results{b}.seconds;
+      end
+      done(s) = blocks{end}(end);
+    end
+    if isempty(failure)
+      meter = showProgress(meter, floor(mean(done(active))) * form.perRow);
+    end
+  end
+catch err
+  % rfeval, select_sockets or precv failed: a server or its connection is
+  % gone.
+  sclose(engine.connections);
+  state('finished') = true;
+  raiseLostServer(caller, err.message, lostServerName(engine, [err.message, ' ', heldText(held)]));
+end
+state('finished') = true;
+printed = heldText(held);
+clear release;
+if ~isempty(printed)
+  fprintf(2, '%s', printed);
+end
+raiseRowErrors(failure);
+endProgress(meter);
+table = mergeParts(caller, partTables, parts, form, count);
+end
+
+function table = mergeParts(caller, partTables, parts, form, count)
+% The parts' rows as one call over the whole library gives them:
+% ringmatchall's columns side by side; ringnearest's k nearest of each
+% part (numbered in the whole library already) in increasing total, ties
+% in library order: the parts lie in library order, each part's nearest
+% in increasing total and library order, and sort is stable, so the first
+% form.columns of each row sorted are those of the whole row sorted.
+names = fieldnames(form.classes)';
+table = allocateTable(caller, count, form.columns, form.classes);
+if strcmp(caller, 'ringmatchall')
+  for s = 1:numel(parts)
+    for name = names
+      table.(name{1})(:, parts(s).shapes) = partTables{s}.(name{1});
+    end
+  end
+  return;
+end
+joined = struct();
+for name = names
+  values = cellfun(@(t) t.(name{1}), partTables, 'UniformOutput', false);
+  joined.(name{1}) = [values{:}];
+end
+if form.columns == 0
+  return;
+end
+[~, order] = sort(joined.total, 2);
+order = order(:, 1:form.columns);
+at = sub2ind(size(joined.total), repmat((1:count)', 1, form.columns), order);
+for name = names
+  table.(name{1})(:, :) = joined.(name{1})(at);
+end
+end
+
+function closeUnlessFinished(connections, state)
+% Ctrl-C (or an error) during the parts' calls leaves replies on their
+% way: the connections cannot be used again, and are closed, as netcellfun
+% closes them.
+if ~state('finished')
+  try
+    sclose(connections);
+  catch
+  end
+end
+end
+
+function meter = progressMeter(engine, total, unit)
+% The state of a run's progress lines; the clock starts here.
+meter = struct('engine', engine, 'total', total, 'unit', unit, 'started', tic(), ...
+               'shown', false, 'lastShown', 0);
+end
+
+function meter = showProgress(meter, done)
+% A progress line once the run has taken 2/5 of the interval and is
+% expected to take longer than it, then about every interval.
+engine = meter.engine;
+if engine.progress <= 0 || done >= meter.total || done <= 0
+  return;
+end
+elapsed = toc(meter.started);
+left = elapsed / done * (meter.total - done);
+if elapsed >= 0.4 * engine.progress && elapsed + left > engine.progress ...
+    && (~meter.shown || elapsed - meter.lastShown >= 0.8 * engine.progress)
+  fprintf('%s: %d of %d %s, %s elapsed, about %s left (%s)\n', engine.caller, done, ...
+          meter.total, meter.unit, formatTime(elapsed), formatTime(left), workersText(engine));
+  flushOutput();
+  meter.shown = true;
+  meter.lastShown = elapsed;
+end
+end
+
+function endProgress(meter)
+if meter.shown
+  fprintf('%s: %d %s in %s (%s)\n', meter.engine.caller, meter.total, meter.unit, ...
+          formatTime(toc(meter.started)), workersText(meter.engine));
+  flushOutput();
+end
+end
+
+function reachServers(engine, jobs, id, jobName)
 % Gives each server, in a folder of its own temporary folder put on its
-% path for this run: the job, and with ClusterFiles 'send' this toolbox's
+% path for this run: its job (jobs{s}, in the order of the connections), and with ClusterFiles 'send' this toolbox's
 % functions and the modules beside ringalign's (they must suit the
 % server's platform). Then checks that the modules run there. The folder
 % is ringmatch-<pid>-<id>, pid that of the server's process for this
@@ -191,7 +474,7 @@ if strcmp(engine.files, 'send')
 end
 watch = ['(while kill -0 %d 2>/dev/null && [ -d ''%s'' ]; do sleep 1; done; ' ...
          'rm -rf ''%s'') </dev/null >/dev/null 2>&1 &'];
-setup = struct('id', id, 'jobName', jobName, 'files', {files}, 'job', {job}, 'watch', watch);
+setup = struct('id', id, 'jobName', jobName, 'files', {files}, 'job', [], 'watch', watch);
 code = ['if exist(''/proc/self'', ''dir''), ' ...
         'ringmatchOld = dir(fullfile(tempdir, ''ringmatch-*'')); ' ...
         'ringmatchF = confirm_recursive_rmdir(false); ' ...
@@ -219,6 +502,7 @@ code = ['if exist(''/proc/self'', ''dir''), ' ...
         'clear ringmatchSetup ringmatchK ringmatchF ringmatchJob ringmatchOld ringmatchP;'];
 [connections, names] = serverConnections(engine.connections);
 for s = 1:numel(connections)
+  setup.job = jobs{s};
   try
     % An rfeval that returns nothing is collected all the same, so that
     % the next one reads its own result.
@@ -233,7 +517,7 @@ for s = 1:numel(connections)
           caller, names{s}, err.message);
   end
   try
-    found = rfeval(@() [exist(caller, 'file'), exist('ringalign', 'file')], 1, [], ...
+    found = rfeval(@() [exist('ringworker', 'file'), exist('ringalign', 'file')], 1, [], ...
                    connections{s});
     found = found{1};
   catch err
