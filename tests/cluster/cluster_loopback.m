@@ -1,9 +1,10 @@
 % ringmatchall on an octave-pserver reached through localhost (started by
 % cluster_loopback.sh): the same table as the serial loop, bit for bit; the
 % server, which does not have the toolbox, gets it for the run and keeps
-% nothing of it afterwards. Then servers lost during a call: an identified
-% error, the same on the next call, no folder left, and the same table
-% after a new pconnect.
+% nothing of it afterwards. Then a library cut between two servers
+% ('SplitLibrary'): the k nearest merged from its parts are those of one
+% call. Then servers lost during a call: an identified error, the same on
+% the next call, no folder left, and the same table after a new pconnect.
 1;
 
 function shapes = library (count)

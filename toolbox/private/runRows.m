@@ -9,7 +9,7 @@ function table = runRows(engine, job, rowIndices, form)
 %   job     the data every row shares (descriptors, options), sent to each
 %           worker or server once; with engine.split, each server gets a
 %           part of the library (splitLibrary) and the parts' rows are
-%           joined here (mergeParts).
+%           joined here (runParts, mergeNearest).
 %   rowIndices  the rows.
 %   form    struct: columns (the length of a row), classes (struct: each
 %           field's class), unit (what the progress lines count, say
@@ -20,16 +20,18 @@ function table = runRows(engine, job, rowIndices, form)
 % times a row, then each batch is cut into blocks that shrink towards its
 % end (never below one row), so that the workers finish a batch together.
 % The table is allocated before any row runs: a table that does not fit
-% raises caller:outOfMemory first. Batches of rows last about as long as
-% the progress interval, so that progress can be shown between them
-% (form.unit done, the time left, the workers); an error or Ctrl-C part way
-% returns nothing (the caller's outputs stay unassigned) and removes the
-% run's files, here and on the servers. A server lost during the run (its
-% process or a worker of it ended, its machine or network gone) raises
-% caller:lostServer; an error of a row on a server is raised here as the
-% row raised it.
+% raises caller:outOfMemory first. The plain loop and parcellfun show
+% progress (form.unit done, the time left, the workers) as blocks come
+% back, parcellfun's rows all in one batch (but for their memory); the
+% servers and parfor between batches of about the progress interval. An
+% error or Ctrl-C part way returns nothing (the caller's outputs stay
+% unassigned) and removes the run's files, here and on the servers. A
+% server lost during the run (its process or a worker of it ended, its
+% machine or network gone) raises caller:lostServer; an error of a row on
+% a server is raised here as the row raised it.
 caller = engine.caller;
-table = allocateTable(caller, numel(rowIndices), form.columns, form.classes);
+% The table is allocated where it is filled (runBlocks, runParts): handed
+% to another function, its first change would copy it.
 % A name of this run's own, drawn without touching the random numbers.
 [~, id] = fileparts(tempname());
 call = struct('caller', caller, 'job', {job});
@@ -53,7 +55,7 @@ switch engine.name
     end
     reachServers(engine, repmat({job}, 1, engine.servers), id, jobName);
 end
-table = runBlocks(engine, call, rowIndices, form, table);
+table = runBlocks(engine, call, rowIndices, form);
 end
 
 function seconds = taskSeconds()
@@ -64,11 +66,12 @@ function seconds = taskSeconds()
 seconds = 1.5;
 end
 
-function table = runBlocks(engine, call, rowIndices, form, table)
+function table = runBlocks(engine, call, rowIndices, form)
 % Every row on every worker against the whole library: one row per worker
 % first, whose time sizes the blocks of the others.
 names = fieldnames(form.classes)';
 count = numel(rowIndices);
+table = allocateTable(engine.caller, count, form.columns, form.classes);
 if count == 0
   return;
 end
@@ -277,8 +280,9 @@ end
 function table = runParts(engine, call, rowIndices, form, parts)
 % Every row on every server against the part of the library that server
 % holds: each server takes the rows in turn, in calls of blocks run
-% across its own workers (ringworker's server form); the parts' rows are
-% joined at the end (mergeParts). Calls go out with rfeval and come back
+% across its own workers (ringworker's server form); ringmatchall's parts
+% are the table's columns, ringnearest's are merged at the end
+% (mergeNearest). Calls go out with rfeval and come back
 % through select_sockets and precv, as netcellfun's own scheduler does;
 % any failure of theirs closes every connection, as netcellfun's does.
 caller = engine.caller;
@@ -291,15 +295,16 @@ perServer = [info.nlocaljobs];
 perServer(perServer == 0) = [info(perServer == 0).nproc];
 servers = numel(connections);
 count = numel(rowIndices);
-% Each part's own table; ringnearest's are merged, ringmatchall's are the
-% table's columns.
+% ringmatchall's parts are the table's columns, put in as they come;
+% ringnearest's k nearest of each part are merged at the end.
+nearest = strcmp(caller, 'ringnearest');
+table = allocateTable(caller, count, form.columns, form.classes);
 partTables = cell(1, servers);
-for s = 1:servers
-  width = numel(parts(s).shapes);
-  if strcmp(caller, 'ringnearest')
-    width = min(form.columns, width);
+if nearest
+  for s = 1:servers
+    partTables{s} = allocateTable(caller, count, min(form.columns, numel(parts(s).shapes)), ...
+                                  form.classes);
   end
-  partTables{s} = allocateTable(caller, count, width, form.classes);
 end
 done = zeros(1, servers);           % rows given back by each server
 sent = zeros(1, servers);           % rows handed to each server
@@ -349,7 +354,12 @@ try
       end
       for b = 1:numel(blocks)
         for name = names
-          partTables{s}.(name{1})(blocks{b}, :) = fieldValue(results{b}, name{1}, form.classes);
+          if nearest
+            partTables{s}.(name{1})(blocks{b}, :) = fieldValue(results{b}, name{1}, form.classes);
+          else
+            table.(name{1})(blocks{b}, parts(s).shapes) = fieldValue(results{b}, name{1}, ...
+                                                                     form.classes);
+          end
         end
         busy(s) = busy(s) + results{b}.seconds;
       end
@@ -374,24 +384,20 @@ if ~isempty(printed)
 end
 raiseRowErrors(failure);
 endProgress(meter);
-table = mergeParts(caller, partTables, parts, form, count);
+if nearest
+  table = mergeNearest(table, partTables, form);
+end
 end
 
-function table = mergeParts(caller, partTables, parts, form, count)
-% The parts' rows as one call over the whole library gives them:
-% ringmatchall's columns side by side; ringnearest's k nearest of each
-% part (numbered in the whole library already) in increasing total, ties
-% in library order: the parts lie in library order, each part's nearest
-% in increasing total and library order, and sort is stable, so the first
-% form.columns of each row sorted are those of the whole row sorted.
+function table = mergeNearest(table, partTables, form)
+% The parts' k nearest as one call over the whole library gives them, in
+% increasing total, ties in library order: the parts lie in library order,
+% each part's nearest (numbered in the whole library) in increasing total
+% and library order, and sort is stable, so the first form.columns of each
+% row sorted are those of the whole row sorted (docs/design/
+% library_parts.md).
 names = fieldnames(form.classes)';
-table = allocateTable(caller, count, form.columns, form.classes);
-if strcmp(caller, 'ringmatchall')
-  for s = 1:numel(parts)
-    for name = names
-      table.(name{1})(:, parts(s).shapes) = partTables{s}.(name{1});
-    end
-  end
+if form.columns == 0
   return;
 end
 joined = struct();
@@ -399,12 +405,9 @@ for name = names
   values = cellfun(@(t) t.(name{1}), partTables, 'UniformOutput', false);
   joined.(name{1}) = [values{:}];
 end
-if form.columns == 0
-  return;
-end
 [~, order] = sort(joined.total, 2);
-order = order(:, 1:form.columns);
-at = sub2ind(size(joined.total), repmat((1:count)', 1, form.columns), order);
+count = size(order, 1);
+at = sub2ind(size(order), repmat((1:count)', 1, form.columns), order(:, 1:form.columns));
 for name = names
   table.(name{1})(:, :) = joined.(name{1})(at);
 end
