@@ -36,9 +36,9 @@ function [idx, totals, info] = ringnearest(queries, library, k, varargin)
 %   progress counts queries). With 'SplitLibrary', each server holds a part
 %   of the library and finds each query's k nearest in it; the parts'
 %   nearest (numbered in the whole library) are merged into the whole
-%   library's, ties in library order, bit for bit those of one call. With a prepared library its own options are the defaults,
-%   and any of RINGMATCH's options given must have the values it was
-%   prepared with.
+%   library's, ties in library order, bit for bit those of one call. With
+%   a prepared library its own options are the defaults, and any of
+%   RINGMATCH's options given must have the values it was prepared with.
 %
 %   Outputs (min(k, K) columns, one row per query):
 %     idx     Q-by-min(k, K): the library indices of the nearest shapes,
@@ -67,8 +67,9 @@ function [idx, totals, info] = ringnearest(queries, library, k, varargin)
 %   that does not fit in the free memory is refused before anything runs
 %   (ringnearest:outOfMemory). The descriptors take 480 bytes per point
 %   and candidate of every contour (default bins), and each worker holds
-%   the library's (with 'SplitLibrary', its server's part), and during a compiled call its coarse copies in 16-bit
-%   integers (144 bytes per point and candidate). Times, beside
+%   the library's (with 'SplitLibrary', its server's part), and during a
+%   compiled call its coarse copies in 16-bit integers (144 bytes per
+%   point and candidate). Times, beside
 %   RINGMATCHALL's sorted table: docs/performance.md. Nothing is returned
 %   before the last query is done.
 %

@@ -66,7 +66,8 @@ end
 [idx, totals] = mergeNearest(idxParts, totalParts, k);
 assert(isequal(size(idx), [queryCount, min(k, shapeCount)]) && all(diff(totals, 1, 2)(:) >= 0));
 
-fprintf('\n| shapes | blocks | prepare (all blocks) | per shape | memory per prepared shape | %d queries against every block | per query |\n', queryCount);
+fprintf(['\n| shapes | blocks | prepare (all blocks) | per shape | memory per prepared shape | ' ...
+         '%d queries against every block | per query |\n'], queryCount);
 fprintf('|---|---|---|---|---|---|---|\n');
 fprintf('| %d | %d of %d | %.1f s | %.2f ms | %.1f kB | %.1f s | %.2f s |\n', shapeCount, blocks, ...
         blockSize, sum(prepareSeconds), 1e3 * sum(prepareSeconds) / shapeCount, ...

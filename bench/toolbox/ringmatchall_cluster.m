@@ -3,10 +3,12 @@ function ringmatchall_cluster(rounds, workers, shapeCount, pointCount)
 %   ringmatchall_cluster(rounds, workers, shapeCount, pointCount), by
 %   default 3 rounds, 4 workers, 120 shapes of 100 points. Each round runs,
 %   in an order that moves from round to round: one worker, parcellfun with
-%   workers workers, and the server on localhost with as many (nlocaljobs),
-%   every run a new ringmatchall call (the cluster's sends the toolbox, the
-%   modules and the descriptors to the server each time). The tables must
-%   be equal, bit for bit. It needs the server that
+%   workers workers, the server on localhost with as many (nlocaljobs),
+%   and the same server reached as localhost and as 127.0.0.2 (two servers
+%   to the client, half the workers each) holding half of the library each
+%   ('SplitLibrary'); every run a new ringmatchall call (the cluster's send
+%   the toolbox, the modules and the descriptors to the servers each time).
+%   The tables must be equal, bit for bit. It needs the server that
 %   tests/cluster/cluster_loopback.sh starts:
 %
 %   tests/cluster/cluster_loopback.sh /usr/bin/octave-cli build/octave \
@@ -28,9 +30,14 @@ pkg('load', 'parallel');
 shapes = lopsided_outlines(repmat(pointCount, 1, shapeCount), 2 + mod(1:shapeCount, 5));
 connections = pconnect({'localhost'}, struct('use_tls', false));
 network_set(connections, 'nlocaljobs', workers);
-runs = {{'Workers', 1}, {'Workers', workers}, {'Cluster', connections}};
+pair = pconnect({'localhost', '127.0.0.2'}, struct('use_tls', false));
+network_set(pair, 'nlocaljobs', max(1, workers / 2));
+runs = {{'Workers', 1}, {'Workers', workers}, {'Cluster', connections}, ...
+        {'Cluster', pair, 'SplitLibrary', true}};
 names = {'1 worker', sprintf('parcellfun, %d workers', workers), ...
-         sprintf('loopback server, %d workers', workers)};
+         sprintf('loopback server, %d workers', workers), ...
+         sprintf('two loopback servers, %d workers each, half the library each', ...
+                 max(1, workers / 2))};
 fprintf('ringmatchall, %d shapes of %d points (%d pairs)\n', shapeCount, pointCount, ...
         shapeCount ^ 2);
 seconds = NaN(rounds, numel(runs));
@@ -50,6 +57,7 @@ for r = 1:rounds
   end
 end
 sclose(connections);
+sclose(pair);
 medians = median(seconds, 1);
 fprintf('\n| run | median | rounds |\n|---|---|---|\n');
 for c = 1:numel(runs)

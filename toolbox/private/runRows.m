@@ -460,9 +460,9 @@ end
 
 function reachServers(engine, jobs, id, jobName)
 % Gives each server, in a folder of its own temporary folder put on its
-% path for this run: its job (jobs{s}, in the order of the connections), and with ClusterFiles 'send' this toolbox's
-% functions and the modules beside ringalign's (they must suit the
-% server's platform). Then checks that the modules run there. The folder
+% path for this run: its job (jobs{s}, in the order of the connections),
+% and with ClusterFiles 'send' this toolbox's functions and the modules
+% beside ringalign's (they must suit the server's platform). Then checks that the modules run there. The folder
 % is ringmatch-<pid>-<id>, pid that of the server's process for this
 % connection: folders of processes that are gone (a run stopped by Ctrl-C
 % closes its connections, and its folder stays) are removed first, on
