@@ -83,3 +83,4 @@ assert (isequal (typecast (H(:), 'uint64'), before));
 
 expect_error ('ringchecksum:invalidInput', @() ringchecksum (single (E), 1));
 expect_error ('ringchecksum:tooManyInputs', @() ringchecksum (E, 1, 1));
+disp ('test_ringchecksum: all passed');
