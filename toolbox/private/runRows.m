@@ -76,21 +76,26 @@ if count == 0
   return;
 end
 meter = progressMeter(engine, count * form.perRow, form.unit);
-next = 1:min(count, engine.workers);
-[results, meter] = runBatch(engine, call, num2cell(rowIndices(next)), meter, 0, form.perRow);
 % The rows are put in here, not in a function of their own, which would
 % copy the whole table for every block.
+next = 1:min(count, engine.workers);
+blocks = num2cell(rowIndices(next));
+done = 0;
 busy = 0;
-for b = 1:numel(results)
-  [~, places] = ismember(results{b}.queries, rowIndices);
-  for name = names
-    table.(name{1})(places, :) = fieldValue(results{b}, name{1}, form.classes);
+while true
+  [results, meter] = runBatch(engine, call, blocks, meter, done * form.perRow, form.perRow);
+  for b = 1:numel(results)
+    [~, places] = ismember(results{b}.queries, rowIndices);
+    for name = names
+      table.(name{1})(places, :) = fieldValue(results{b}, name{1}, form.classes);
+    end
+    busy = busy + results{b}.seconds;
   end
-  busy = busy + results{b}.seconds;
-end
-done = next(end);
-meter = showProgress(meter, done * form.perRow);
-while done < count
+  done = next(end);
+  meter = showProgress(meter, done * form.perRow);
+  if done >= count
+    break;
+  end
   rowSeconds = busy / done;
   switch engine.name
     case {'serial', 'parcellfun'}
@@ -108,16 +113,6 @@ while done < count
   end
   next = done + 1:min(count, done + batch);
   blocks = cutBlocks(rowIndices(next), engine.workers, rowSeconds);
-  [results, meter] = runBatch(engine, call, blocks, meter, done * form.perRow, form.perRow);
-  for b = 1:numel(results)
-    [~, places] = ismember(results{b}.queries, rowIndices);
-    for name = names
-      table.(name{1})(places, :) = fieldValue(results{b}, name{1}, form.classes);
-    end
-    busy = busy + results{b}.seconds;
-  end
-  done = next(end);
-  meter = showProgress(meter, done * form.perRow);
 end
 endProgress(meter);
 end
