@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "describe/sector_kernels.h"
 #include "dispatch/portable_sse2.h"
 #include "inner/inner_distance.h"
 
@@ -191,6 +192,7 @@ struct BinTables {
   // How near a whole number of sectors a rough bearing may lie and still
   // be certified: the rough angle's error and every rounding, in sectors.
   double sectorSlack;
+  Isa isa;  // of the certified sectors pass
 };
 
 // Abramowitz and Stegun's formula 4.4.49 is within 1.15e-5 of atan(t) on
@@ -199,9 +201,10 @@ struct BinTables {
 // the rough angle is within this of the true angle.
 constexpr double kRoughAngleError = 2e-5;
 
-BinTables makeBinTables(const DescriptorOptions& options, bool certified) {
+BinTables makeBinTables(const DescriptorOptions& options, bool certified, Isa isa) {
   BinTables tables;
   tables.options = options;
+  tables.isa = isa;
   tables.logRatio = std::log2(options.outerEdge / options.innerEdge);
   const std::int32_t R = options.radialBins;
   const std::int32_t A = options.angleBins;
@@ -304,16 +307,21 @@ CertifiedEdges certifiedEdges(const BinTables& tables, double mean, const double
 // heading is headingTurn sectors, or 0 where the rough bearing lies within
 // the slack of a sector's edge (or the points coincide).
 inline std::int32_t certainSector(double dx, double dy, double headingTurn, std::int32_t A,
-                                  const CertifiedEdges& edges) {
+                                  double sectorsPerRadian, double sectorSlack) {
   // The rough bearing in sectors, plus A: from A/2 to 5A/2 (and a little).
-  const double turn = roughAngle(dx, dy) * edges.sectorsPerRadian - headingTurn + A;
+  const double turn = roughAngle(dx, dy) * sectorsPerRadian - headingTurn + A;
   const std::int32_t whole = static_cast<std::int32_t>(turn);
   const double fraction = turn - whole;
   std::int32_t k = whole - A * (whole >= A);
   k -= A * (k >= A);
-  const bool clear = (fraction > edges.sectorSlack) & (fraction < 1 - edges.sectorSlack) &
+  const bool clear = (fraction > sectorSlack) & (fraction < 1 - sectorSlack) &
                      (std::max(std::fabs(dx), std::fabs(dy)) > 0) & (k < A);
   return clear * (k + 1);
+}
+
+inline std::int32_t certainSector(double dx, double dy, double headingTurn, std::int32_t A,
+                                  const CertifiedEdges& edges) {
+  return certainSector(dx, dy, headingTurn, A, edges.sectorsPerRadian, edges.sectorSlack);
 }
 
 // The certified ring of each raw distance row[first .. last - 1] into
@@ -423,13 +431,8 @@ void hardHistogramByPairs(const ContourView& view, const BinTables& tables,
     const double xi = P[2 * i], yi = P[2 * i + 1];
     certainRings(row, i + 1, n, edges, rings.data());
     if (edges.sectors) {
-      // Point i seen from j lies half a turn round, A/2 sectors.
-      const double turnI = headingTurns[i], halfTurn = A / 2.0;
-      for (std::int32_t j = i + 1; j < n; ++j) {
-        const double dx = P[2 * j] - xi, dy = P[2 * j + 1] - yi;
-        fromI[j] = certainSector(dx, dy, turnI, A, edges);
-        fromJ[j] = certainSector(dx, dy, headingTurns[j] + halfTurn, A, edges);
-      }
+      const SectorPass pass{P, headingTurns, A, edges.sectorsPerRadian, edges.sectorSlack};
+      certainPairSectors(pass, i, i + 1, n, fromI.data(), fromJ.data(), tables.isa);
     } else {
       std::fill(fromI.begin() + i + 1, fromI.end(), 0);
       std::fill(fromJ.begin() + i + 1, fromJ.end(), 0);
@@ -696,23 +699,44 @@ void euclideanCandidates(const double* points, std::int32_t n, const BinTables& 
 
 }  // namespace
 
+void certainPairSectors(const SectorPass& pass, std::int32_t i, std::int32_t first,
+                        std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ, Isa isa) {
+  std::int32_t j = first;
+#if defined(RINGMATCH_HAVE_AVX2)
+  if (isa == Isa::kAvx2) j = certainPairSectorsAvx2(pass, i, first, last, fromI, fromJ);
+#else
+  static_cast<void>(isa);
+#endif
+  const double* P = pass.points;
+  const double xi = P[2 * i], yi = P[2 * i + 1];
+  const std::int32_t A = pass.angleBins;
+  // Point i seen from j lies half a turn round, A/2 sectors.
+  const double turnI = pass.headingTurns[i], halfTurn = A / 2.0;
+  for (; j < last; ++j) {
+    const double dx = P[2 * j] - xi, dy = P[2 * j + 1] - yi;
+    fromI[j] = certainSector(dx, dy, turnI, A, pass.sectorsPerRadian, pass.sectorSlack);
+    fromJ[j] = certainSector(dx, dy, pass.headingTurns[j] + halfTurn, A, pass.sectorsPerRadian,
+                             pass.sectorSlack);
+  }
+}
+
 std::int32_t candidateCount(CandidateForms forms) {
   return (forms.bothDirections ? 2 : 1) * (forms.mirror ? 2 : 1);
 }
 
 void logPolarHistogram(const double* points, std::int32_t n, const DescriptorOptions& options,
-                       double* H) {
-  describeForm(points, n, makeBinTables(options, true), H);
+                       double* H, Isa isa) {
+  describeForm(points, n, makeBinTables(options, true, isa), H);
 }
 
 void logPolarHistogramPlain(const double* points, std::int32_t n, const DescriptorOptions& options,
                             double* H) {
-  describeForm(points, n, makeBinTables(options, false), H);
+  describeForm(points, n, makeBinTables(options, false, Isa::kBaseline), H);
 }
 
 void candidateHistograms(const double* points, std::int32_t n, const DescriptorOptions& options,
-                         CandidateForms forms, double* H) {
-  const BinTables tables = makeBinTables(options, true);
+                         CandidateForms forms, double* H, Isa isa) {
+  const BinTables tables = makeBinTables(options, true, isa);
   if (!options.innerDistance) {
     euclideanCandidates(points, n, tables, forms, H);
     return;

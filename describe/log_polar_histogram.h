@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "dispatch/isa.h"
+
 namespace ringmatch {
 
 // The options of contourhist, checked by the caller: radialBins, angleBins
@@ -32,9 +34,10 @@ std::int32_t candidateCount(CandidateForms forms);
 // H (radialBins*angleBins by n, column-major) receives column i for point i,
 // element (sector - 1)*radialBins + ring. Allocates its scratch (n*n
 // doubles, and innerDistances' for inner distances): std::bad_alloc when it
-// cannot.
+// cannot. isa chooses the kernels of the certified sectors pass; every set
+// gives the same bits.
 void logPolarHistogram(const double* points, std::int32_t n, const DescriptorOptions& options,
-                       double* H);
+                       double* H, Isa isa);
 
 // The same, every bin by the full chain of library calls of the definition:
 // the reference that the certified bins of logPolarHistogram are tested
@@ -46,6 +49,6 @@ void logPolarHistogramPlain(const double* points, std::int32_t n, const Descript
 // columns after another in the order of CandidateForms: H holds
 // bins by n*candidateCount(forms).
 void candidateHistograms(const double* points, std::int32_t n, const DescriptorOptions& options,
-                         CandidateForms forms, double* H);
+                         CandidateForms forms, double* H, Isa isa);
 
 }  // namespace ringmatch

@@ -136,8 +136,9 @@ void ringdescribeCall(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]
   double* out = mxGetPr(H.get());
   double* forwardOut = forward ? mxGetPr(forward.get()) : nullptr;
   start = points.data;
+  const Isa isa = callIsa();
   for (const std::int32_t n : counts) {
-    candidateHistograms(start, n, settings.options, settings.forms, out);
+    candidateHistograms(start, n, settings.options, settings.forms, out, isa);
     const std::size_t block = bins * static_cast<std::size_t>(n);
     if (forwardOut) {
       std::copy(out, out + block, forwardOut);

@@ -4,7 +4,9 @@
 // each form described on its own. On random contours, on contours whose
 // points lie on the bins' edges (regular polygons: bearings at sector edges;
 // points on a grid: ties, twins, runs on a line) and at the ends of the
-// range of doubles, over a table of options.
+// range of doubles, over a table of options, on every instruction set; and
+// the certified sectors pass of each set against the baseline's on random,
+// tied, signed-zero, subnormal and huge or tiny differences.
 
 #include <gtest/gtest.h>
 
@@ -14,14 +16,18 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "describe/log_polar_histogram.h"
+#include "describe/sector_kernels.h"
+#include "dispatch/isa.h"
 
 namespace {
 
 using ringmatch::CandidateForms;
 using ringmatch::DescriptorOptions;
+using ringmatch::Isa;
 
 struct NamedContour {
   std::string name;
@@ -140,9 +146,14 @@ TEST(Descriptors, CertifiedBinsAreTheDefinitions) {
       const std::int32_t n = static_cast<std::int32_t>(contour.points.size() / 2);
       if (entry.options.innerDistance && binsOf(entry.options) > 1000 && n > 20) continue;
       std::vector<double> certified(binsOf(entry.options) * n), plain(certified.size());
-      ringmatch::logPolarHistogram(contour.points.data(), n, entry.options, certified.data());
       ringmatch::logPolarHistogramPlain(contour.points.data(), n, entry.options, plain.data());
-      EXPECT_TRUE(sameBits(certified, plain)) << entry.name << ", " << contour.name;
+      for (const Isa isa : ringmatch::kIsas) {
+        if (!ringmatch::isaSupported(isa)) continue;
+        ringmatch::logPolarHistogram(contour.points.data(), n, entry.options, certified.data(),
+                                     isa);
+        EXPECT_TRUE(sameBits(certified, plain))
+            << entry.name << ", " << contour.name << ", " << ringmatch::isaName(isa);
+      }
       // Each column sums to 1 (whole counts, or shares of 1).
       for (std::int32_t i = 0; i < n; ++i) {
         double sum = 0;
@@ -180,18 +191,22 @@ TEST(Descriptors, CandidatesAreEachFormDescribedAlone) {
         ringmatch::logPolarHistogramPlain(form->data(), n, entry.options, alone.data());
         expected.insert(expected.end(), alone.begin(), alone.end());
       }
-      std::vector<double> all(4 * block);
-      ringmatch::candidateHistograms(P.data(), n, entry.options, CandidateForms{true, true},
-                                     all.data());
-      EXPECT_TRUE(sameBits(all, expected)) << entry.name << ", " << contour.name;
-      // Fewer forms: the first blocks, in order (forward, then mirrored).
-      std::vector<double> some(2 * block);
-      ringmatch::candidateHistograms(P.data(), n, entry.options, CandidateForms{false, true},
-                                     some.data());
       std::vector<double> firstAndMirror(expected.begin(), expected.begin() + block);
       firstAndMirror.insert(firstAndMirror.end(), expected.begin() + 2 * block,
                             expected.begin() + 3 * block);
-      EXPECT_TRUE(sameBits(some, firstAndMirror)) << entry.name << ", " << contour.name;
+      for (const Isa isa : ringmatch::kIsas) {
+        if (!ringmatch::isaSupported(isa)) continue;
+        const std::string where = entry.name + ", " + contour.name + ", " + ringmatch::isaName(isa);
+        std::vector<double> all(4 * block);
+        ringmatch::candidateHistograms(P.data(), n, entry.options, CandidateForms{true, true},
+                                       all.data(), isa);
+        EXPECT_TRUE(sameBits(all, expected)) << where;
+        // Fewer forms: the first blocks, in order (forward, then mirrored).
+        std::vector<double> some(2 * block);
+        ringmatch::candidateHistograms(P.data(), n, entry.options, CandidateForms{false, true},
+                                       some.data(), isa);
+        EXPECT_TRUE(sameBits(some, firstAndMirror)) << where;
+      }
     }
   }
 }
@@ -212,6 +227,76 @@ TEST(Descriptors, RoughAngleFormulaWithinItsBound) {
   }
   EXPECT_LE(worst, 1.2e-5);
   EXPECT_LT(worst + 4.7 * 0.5e-6, 2e-5);
+}
+
+// The certified sectors pass of each instruction set gives the baseline's
+// sectors, certified or not, for every pair: point 0 against points whose
+// differences from it are random, exactly on sector edges (multiples of
+// 15 and 22.5 degrees, where the certificate must refuse), signed zeros,
+// subnormal, and huge or tiny; with headings random and on edges, and a few
+// counts of sectors. Runs of pairs of every length, so that the vector
+// loops and their tails both run.
+TEST(Descriptors, SectorPassesAgreeAcrossInstructionSets) {
+  std::mt19937_64 random(20270105);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  const double pi = 3.14159265358979323846;
+  std::vector<std::pair<std::string, std::vector<double>>> differences;
+  std::vector<double> values(2 * 64);
+  for (double& v : values) v = unit(random);
+  differences.push_back({"random", values});
+  values.clear();
+  for (int k = 0; k < 48; ++k) {
+    const double angle = k * pi / 24;
+    values.push_back(std::cos(angle));
+    values.push_back(std::sin(angle));
+  }
+  for (const double v : {0.0, 1.0, -1.0, 0.5, -0.5}) {
+    for (const double w : {0.0, 1.0, -1.0, 0.5, -0.5}) values.insert(values.end(), {v, w});
+  }
+  differences.push_back({"edges and ties", values});
+  values.clear();
+  for (const double v : {0.0, -0.0}) {
+    for (const double w : {0.0, -0.0, 1.0, -1.0}) values.insert(values.end(), {v, w, w, v});
+  }
+  differences.push_back({"signed zeros", values});
+  for (const int exponent : {-1074, -1060, -1030, -600, 600, 1000}) {
+    values.clear();
+    for (int k = 0; k < 40; ++k) {
+      values.push_back(std::ldexp(std::round(8 * unit(random)), exponent));
+      values.push_back(std::ldexp(std::round(8 * unit(random)), exponent));
+    }
+    differences.push_back({"2^" + std::to_string(exponent), values});
+  }
+  for (const std::int32_t A : {2, 3, 8, 12, 24, 4096}) {
+    for (const auto& entry : differences) {
+      // Point 0 at the origin (so that each difference is a point's
+      // coordinates exactly), then the points.
+      std::vector<double> points = {0, 0};
+      points.insert(points.end(), entry.second.begin(), entry.second.end());
+      const std::int32_t n = static_cast<std::int32_t>(points.size() / 2);
+      std::vector<double> turns(n);
+      for (std::int32_t k = 0; k < n; ++k) {
+        turns[k] = k % 3 ? unit(random) * A / 2 : std::round(unit(random) * A / 2);
+      }
+      const double sectorsPerRadian = A / (2 * pi);
+      const ringmatch::SectorPass pass{points.data(), turns.data(), A, sectorsPerRadian,
+                                       A * (2e-5 / (2 * pi) + 1e-11)};
+      for (std::int32_t first = 1; first <= 5; ++first) {
+        std::vector<std::int32_t> expectedI(n, -1), expectedJ(n, -1);
+        ringmatch::certainPairSectors(pass, 0, first, n, expectedI.data(), expectedJ.data(),
+                                      Isa::kBaseline);
+        for (const Isa isa : ringmatch::kIsas) {
+          if (!ringmatch::isaSupported(isa)) continue;
+          std::vector<std::int32_t> fromI(n, -1), fromJ(n, -1);
+          ringmatch::certainPairSectors(pass, 0, first, n, fromI.data(), fromJ.data(), isa);
+          EXPECT_EQ(fromI, expectedI)
+              << entry.first << ", " << A << ", " << first << ", " << ringmatch::isaName(isa);
+          EXPECT_EQ(fromJ, expectedJ)
+              << entry.first << ", " << A << ", " << first << ", " << ringmatch::isaName(isa);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

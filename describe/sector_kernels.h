@@ -1,0 +1,36 @@
+#pragma once
+
+// The certified sectors pass of the Euclidean descriptors, one kernel per
+// instruction set; every one gives the plain loop's sectors bit for bit
+// (docs/design/descriptors.md).
+
+#include <cstdint>
+
+#include "dispatch/isa.h"
+
+namespace ringmatch {
+
+// What the pass reads: the contour's points (2-by-n, column-major), each
+// point's heading in sectors, the sectors' count and the certificate's scale
+// and slack.
+struct SectorPass {
+  const double* points;
+  const double* headingTurns;  // heading * A / (2*pi)
+  std::int32_t angleBins;      // A
+  double sectorsPerRadian;     // A / (2*pi)
+  double sectorSlack;
+};
+
+// For each j in [first, last): fromI[j], the certified sector (1-based) of
+// point j seen from point i, and fromJ[j], that of point i seen from point j;
+// 0 where the rough bearing lies within the slack of a sector's edge or the
+// points coincide.
+void certainPairSectors(const SectorPass& pass, std::int32_t i, std::int32_t first,
+                        std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ, Isa isa);
+
+// AVX2, in sector_kernels_avx2.cpp: the pairs from first on, four at a time,
+// as far as whole fours reach; returns the first j it left.
+std::int32_t certainPairSectorsAvx2(const SectorPass& pass, std::int32_t i, std::int32_t first,
+                                    std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ);
+
+}  // namespace ringmatch
