@@ -432,7 +432,7 @@ void hardHistogramByPairs(const ContourView& view, const BinTables& tables,
     certainRings(row, i + 1, n, edges, rings.data());
     if (edges.sectors) {
       const SectorPass pass{P, headingTurns, A, edges.sectorsPerRadian, edges.sectorSlack};
-      certainPairSectors(pass, i, i + 1, n, fromI.data(), fromJ.data(), tables.isa);
+      sectorKernels(tables.isa).pairSectors(pass, i, i + 1, n, fromI.data(), fromJ.data());
     } else {
       std::fill(fromI.begin() + i + 1, fromI.end(), 0);
       std::fill(fromJ.begin() + i + 1, fromJ.end(), 0);
@@ -699,24 +699,38 @@ void euclideanCandidates(const double* points, std::int32_t n, const BinTables& 
 
 }  // namespace
 
-void certainPairSectors(const SectorPass& pass, std::int32_t i, std::int32_t first,
-                        std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ, Isa isa) {
-  std::int32_t j = first;
-#if defined(RINGMATCH_HAVE_AVX2)
-  if (isa == Isa::kAvx2) j = certainPairSectorsAvx2(pass, i, first, last, fromI, fromJ);
-#else
-  static_cast<void>(isa);
-#endif
+void certainPairSectorsLoop(const SectorPass& pass, std::int32_t i, std::int32_t first,
+                            std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ) {
   const double* P = pass.points;
   const double xi = P[2 * i], yi = P[2 * i + 1];
   const std::int32_t A = pass.angleBins;
   // Point i seen from j lies half a turn round, A/2 sectors.
   const double turnI = pass.headingTurns[i], halfTurn = A / 2.0;
-  for (; j < last; ++j) {
+  for (std::int32_t j = first; j < last; ++j) {
     const double dx = P[2 * j] - xi, dy = P[2 * j + 1] - yi;
     fromI[j] = certainSector(dx, dy, turnI, A, pass.sectorsPerRadian, pass.sectorSlack);
     fromJ[j] = certainSector(dx, dy, pass.headingTurns[j] + halfTurn, A, pass.sectorsPerRadian,
                              pass.sectorSlack);
+  }
+}
+
+namespace {
+
+constexpr SectorKernels kBaselineSectorKernels{certainPairSectorsLoop};
+#if defined(RINGMATCH_HAVE_AVX2)
+constexpr SectorKernels kAvx2SectorKernels{certainPairSectorsAvx2};
+#endif
+
+}  // namespace
+
+const SectorKernels& sectorKernels(Isa isa) {
+  switch (isa) {
+#if defined(RINGMATCH_HAVE_AVX2)
+    case Isa::kAvx2:
+      return kAvx2SectorKernels;
+#endif
+    default:
+      return kBaselineSectorKernels;
   }
 }
 

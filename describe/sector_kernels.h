@@ -25,12 +25,24 @@ struct SectorPass {
 // point j seen from point i, and fromJ[j], that of point i seen from point j;
 // 0 where the rough bearing lies within the slack of a sector's edge or the
 // points coincide.
-void certainPairSectors(const SectorPass& pass, std::int32_t i, std::int32_t first,
-                        std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ, Isa isa);
+using PairSectorsKernel = void (*)(const SectorPass& pass, std::int32_t i, std::int32_t first,
+                                   std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ);
 
-// AVX2, in sector_kernels_avx2.cpp: the pairs from first on, four at a time,
-// as far as whole fours reach; returns the first j it left.
-std::int32_t certainPairSectorsAvx2(const SectorPass& pass, std::int32_t i, std::int32_t first,
-                                    std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ);
+struct SectorKernels {
+  PairSectorsKernel pairSectors;
+};
+
+// The kernels of an instruction set (the baseline's for a set without its
+// own); the caller makes sure that the CPU runs it.
+const SectorKernels& sectorKernels(Isa isa);
+
+// The baseline: the plain loop, in log_polar_histogram.cpp.
+void certainPairSectorsLoop(const SectorPass& pass, std::int32_t i, std::int32_t first,
+                            std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ);
+
+// AVX2, in sector_kernels_avx2.cpp: four pairs a vector, the tail by the
+// plain loop.
+void certainPairSectorsAvx2(const SectorPass& pass, std::int32_t i, std::int32_t first,
+                            std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ);
 
 }  // namespace ringmatch

@@ -73,8 +73,8 @@ static inline __m128i certainSectors(__m256d angle, __m256d headingTurn, __m256d
 
 }  // namespace
 
-std::int32_t certainPairSectorsAvx2(const SectorPass& pass, std::int32_t i, std::int32_t first,
-                                    std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ) {
+void certainPairSectorsAvx2(const SectorPass& pass, std::int32_t i, std::int32_t first,
+                            std::int32_t last, std::int32_t* fromI, std::int32_t* fromJ) {
   const double* P = pass.points;
   const __m256d xi = _mm256_set1_pd(P[2 * i]), yi = _mm256_set1_pd(P[2 * i + 1]);
   const __m256d turnI = _mm256_set1_pd(pass.headingTurns[i]);
@@ -99,7 +99,7 @@ std::int32_t certainPairSectorsAvx2(const SectorPass& pass, std::int32_t i, std:
     _mm_storeu_si128(reinterpret_cast<__m128i*>(fromJ + j),
                      certainSectors(angle, turnJ, notEmpty, pass));
   }
-  return j;
+  certainPairSectorsLoop(pass, i, j, last, fromI, fromJ);
 }
 
 }  // namespace ringmatch

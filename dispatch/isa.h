@@ -6,9 +6,10 @@ namespace ringmatch {
 
 // The instruction sets that the kernels run on. Each kernel family (the
 // column distances, the window tables, the window totals and the search's
-// bounds passes, the quantized costs) holds one table of kernels per set, and
-// the logic takes the set as an argument: a gateway chooses it once per call
-// (callIsa) and passes it down; tests and benchmarks pass each set they want.
+// bounds passes, the quantized costs, the descriptors' certified sectors)
+// holds one table of kernels per set, and the logic takes the set as an
+// argument: a gateway chooses it once per call (callIsa) and passes it down;
+// tests and benchmarks pass each set they want.
 // Every set gives bit-identical results.
 //
 // kBaseline: what every CPU of the build's target runs, with no check. Its

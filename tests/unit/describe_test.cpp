@@ -283,12 +283,12 @@ TEST(Descriptors, SectorPassesAgreeAcrossInstructionSets) {
                                        A * (2e-5 / (2 * pi) + 1e-11)};
       for (std::int32_t first = 1; first <= 5; ++first) {
         std::vector<std::int32_t> expectedI(n, -1), expectedJ(n, -1);
-        ringmatch::certainPairSectors(pass, 0, first, n, expectedI.data(), expectedJ.data(),
-                                      Isa::kBaseline);
+        ringmatch::sectorKernels(Isa::kBaseline)
+            .pairSectors(pass, 0, first, n, expectedI.data(), expectedJ.data());
         for (const Isa isa : ringmatch::kIsas) {
           if (!ringmatch::isaSupported(isa)) continue;
           std::vector<std::int32_t> fromI(n, -1), fromJ(n, -1);
-          ringmatch::certainPairSectors(pass, 0, first, n, fromI.data(), fromJ.data(), isa);
+          ringmatch::sectorKernels(isa).pairSectors(pass, 0, first, n, fromI.data(), fromJ.data());
           EXPECT_EQ(fromI, expectedI)
               << entry.first << ", " << A << ", " << first << ", " << ringmatch::isaName(isa);
           EXPECT_EQ(fromJ, expectedJ)
