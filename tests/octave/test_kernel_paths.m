@@ -1,6 +1,7 @@
 % Every value of RINGMATCH_KERNEL_PATH, the user's switch of the kernels'
 % instruction set, gives the same bits as every other in the real host:
-% each named set, a set this CPU may lack, unknown values and none. Which
+% each named set, a set this CPU may lack, unknown values and none; for the
+% distances and ringdescribe's descriptors. Which
 % set each value selects is checked in-process (kernel_path_test).
 1;
 
@@ -37,6 +38,21 @@ for f = {@absdiff, @tentdiff}
         same_bits (run_on_path (f{1}, named{k}, A, B), scalar, [what ' ' named{k}]);
       end
     end
+  end
+end
+% ringdescribe's certified sectors: random contours and a regular polygon
+% (bearings on the sectors' edges), each with every candidate form.
+angles = 2 * pi * (0:23) / 24;
+contours = {randn(2, 37), randn(2, 100) * 1e-300, [cos(angles); sin(angles)], randn(2, 9)};
+points = [contours{:}];
+counts = cellfun (@(P) size (P, 2), contours);
+describe = @(settings, unused) ringdescribe (points, counts, settings);
+for settings = {[5 12 0.125 2 0 0 1 1], [3 8 0.3 1.7 0 0 0 0], [2 4 1 1.2 0 0 1 0]}
+  what = sprintf ('ringdescribe %s', mat2str (settings{1}));
+  scalar = run_on_path (describe, 'scalar', settings{1}, []);
+  same_bits (run_on_path (describe, '', settings{1}, []), scalar, what);
+  for k = 1:numel (named)
+    same_bits (run_on_path (describe, named{k}, settings{1}, []), scalar, [what ' ' named{k}]);
   end
 end
 disp ('test_kernel_paths: all passed');
